@@ -1,0 +1,19 @@
+// The list of engine component types, registered once at start-up before any game type.
+#include "engine/core/EngineTypes.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "engine/ui/Widgets.h"
+
+namespace engine {
+
+void register_engine_types() {
+    TypeRegistry& r = registry();
+    if (r.find("Canvas")) return;
+    r.add<Canvas>("Canvas");
+    r.add<UiRect>("UiRect");
+    r.add<Graphic>("Graphic");
+    r.add<Image>("Image");
+    r.add<Text>("Text");
+}
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+// The persistent integer key/value store that keeps the player's progress between runs.
+// Two backends: SQLite on disk (the game's default) and an in-memory map (tests, headless runs).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class ProgressStore {
+public:
+    virtual ~ProgressStore() = default;
+    // The value under `key`, 0 when the key was never written.
+    virtual int32_t read(std::string_view key) = 0;
+    // Writes `value` under `key`. When this returns the value is durable: it survives the process
+    // being killed at any moment afterwards. A failed write is logged and leaves the old value.
+    virtual void write(std::string_view key, int32_t value) = 0;
+    // Every key written so far with its value, sorted by key (state dumps, tools).
+    virtual std::map<std::string, int32_t> all() = 0;
+};
+
+class MemoryStore final : public ProgressStore {
+public:
+    int32_t read(std::string_view key) override;
+    void write(std::string_view key, int32_t value) override;
+    std::map<std::string, int32_t> all() override;
+
+private:
+    std::map<std::string, int32_t, std::less<>> values_;
+};
+
+// Result of opening a store file: the store, or an error message saying why it cannot be used.
+struct StoreOpenResult {
+    std::unique_ptr<ProgressStore> store;
+    std::string error;
+};
+
+// Opens (creating when absent) the SQLite store at `path`. A file that cannot be opened, is not a
+// store, or is corrupt gives an error and is left untouched: the game refuses to run on it.
+StoreOpenResult open_sqlite_store(const std::string& path);
+
+// The default store location: $XDG_DATA_HOME/morvane/progress.db, else ~/.local/share/morvane/progress.db.
+std::string default_store_path();
+
+}  // namespace engine

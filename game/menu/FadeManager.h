@@ -1,0 +1,30 @@
+// The screen fader: fades a full-screen image to opaque black (1.25 s) or back to transparent (3 s)
+// when another component raises one of the two class-wide request flags.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/ui/Widgets.h"
+
+class FadeManager : public engine::Component {
+public:
+    engine::Ref<engine::Image> fadeImage;
+
+    inline static int fadeIn;
+    inline static int fadeOut;
+    // The scene's fader (each fading scene has its own; empty once that scene is gone).
+    inline static engine::Ref<FadeManager> Instance;
+
+    void awake() override;
+    void update() override;
+
+    bool in_transition() const { return isInTransition; }
+    static void reflect(engine::TypeBuilder<FadeManager>& t);
+
+private:
+    bool isInTransition = false;
+    bool isShowing = false;
+    float transition = 0;
+    float duration = 0;
+    bool warned_ = false;
+};

@@ -361,7 +361,18 @@ void Engine::activation_changed(SceneObject& root) {
             }
         }
     }
-    // Objects waking for the first time: every awake() before the on_enable() calls.
+    // Objects waking for the first time: every awake() before the on_enable() calls. Inside a batch they
+    // wake with the batch instead, so the batch's order holds.
+    if (batch_depth_ > 0) {
+        for (Component* c : newly_active) {
+            if (c->awoken_) {
+                refresh_live(*c);
+            } else if (!c->destroyed_) {
+                wake_batch_.push_back(c);
+            }
+        }
+        return;
+    }
     for (Component* c : newly_active) {
         if (c->destroyed_ || c->awoken_ || !c->object_->active_in_hierarchy_) continue;
         c->awoken_ = true;

@@ -77,8 +77,17 @@ struct TypeInfo {
     std::function<bool(const Component&)> is_instance;  // dynamic type test, for typed references
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    std::vector<std::type_index> bases;  // registered base types, nearest first (typed references)
     bool has_update = false;
     bool has_fixed_update = false;
+
+    // True when a component of this type can stand where `other` is expected.
+    bool is_a(std::type_index other) const {
+        if (other == type) return true;
+        for (const auto& b : bases)
+            if (b == other) return true;
+        return false;
+    }
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;
@@ -280,6 +289,8 @@ template <class T>
 template <class B>
 TypeBuilder<T>& TypeBuilder<T>::base() {
     const TypeInfo& b = registry_.template get<B>();
+    info_.bases.push_back(b.type);
+    info_.bases.insert(info_.bases.end(), b.bases.begin(), b.bases.end());
     info_.fields.insert(info_.fields.end(), b.fields.begin(), b.fields.end());
     info_.methods.insert(info_.methods.end(), b.methods.begin(), b.methods.end());
     return *this;

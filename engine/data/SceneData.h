@@ -1,5 +1,20 @@
 // Scene and template files -> scene objects. Every file is validated whole before anything is built, and
 // every error names the file, the JSON path and what was expected.
+//
+// A scene file:
+//   {"objects": [
+//      {"id": "hud", "name": "Play Screen", "tag": "Untagged", "layer": 5, "active": false,
+//       "position": [0, 0, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
+//       "components": [{"type": "Image", "color": [0, 0, 0, 1], "fill_amount": 0.5}],
+//       "children": [ ... ]},
+//      {"template": "Zombie", "id": "z1", "position": [4, 0, 9],
+//       "components": [{"type": "AnimalsTurn", "hits": 3}]}     <- overrides the root's fields
+//   ]}
+// References: "#id" names an object, "#id:Type" a component on it (a component field may leave the type
+// out: the object's first component of the field's type is taken), null leaves a reference empty. Inside a
+// template use, the template's own objects are "#use-id/inner-id". Template fields name a template.
+// A template file (scenes/templates/NAME.json) holds one object, the root of the template; its references
+// stay inside it.
 #pragma once
 
 #include <map>
@@ -12,13 +27,16 @@
 
 namespace engine::data {
 
-struct ObjectSpec;
-
 // The scene builder the engine calls: loads templates from a folder and scenes from files.
 class SceneLibrary final : public SceneBuilder {
 public:
     SceneLibrary();
     ~SceneLibrary() override;
+    SceneLibrary(const SceneLibrary&) = delete;
+    SceneLibrary& operator=(const SceneLibrary&) = delete;
+
+    // File names in messages are shown relative to this folder when they lie inside it.
+    void set_display_root(const std::string& folder);
 
     // Loads every "*.json" in `folder` as a template named after the file (without ".json").
     // Returns the errors found (empty when all are valid); valid templates are kept even if others fail.
@@ -29,18 +47,22 @@ public:
     bool build_scene(Engine& engine, const SceneEntry& entry) override;
     SceneObject* instantiate(Engine& engine, const TemplateRef& tmpl, Vec3 position, Quat rotation) override;
     TemplateRef find_template(std::string_view name) const override;
+    std::vector<std::string> template_names() const;
 
     // Errors of the last failed build_scene(), for callers that show them.
     const std::vector<std::string>& last_errors() const { return last_errors_; }
 
-private:
     struct Impl;
+
+private:
     std::unique_ptr<Impl> impl_;
     std::vector<std::string> last_errors_;
 };
 
 // Checks the build list at `build_list_path`, every scene it names and every template in
-// `templates_folder`. Returns every error found; empty when all is valid.
-std::vector<std::string> check_all(const std::string& build_list_path, const std::string& templates_folder);
+// `templates_folder`. Returns every error found; empty when all is valid. Names are shown relative to
+// `display_root` when given.
+std::vector<std::string> check_all(const std::string& build_list_path, const std::string& templates_folder,
+                                   const std::string& display_root = {});
 
 }  // namespace engine::data

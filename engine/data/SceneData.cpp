@@ -1,0 +1,872 @@
+// Reading scene and template files into validated object specs, and building scene objects from them.
+// Parsing and validation never touch the engine; building starts only once a whole file is known good.
+#include "engine/data/SceneData.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace data {
+
+using Json = nlohmann::json;
+
+struct RefSpec {
+    std::string id;                  // empty: a null reference
+    const TypeInfo* type = nullptr;  // the ":Type" part, when given
+    std::string path;                // where it was written, for messages
+};
+
+struct FieldSpec {
+    const FieldInfo* info = nullptr;
+    FieldValue value;                    // plain values
+    std::vector<RefSpec> refs;           // object and component references (one for single fields)
+    std::vector<std::string> templates;  // template names (one for single fields; empty string: none)
+    std::string path;
+};
+
+struct ComponentSpec {
+    const TypeInfo* type = nullptr;
+    std::vector<FieldSpec> fields;
+    std::string path;
+};
+
+struct ObjectSpec {
+    std::string id;
+    std::string name = "Object";
+    std::string tag = "Untagged";
+    int layer = 0;
+    bool active = true;
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale = Vec3::one();
+    std::vector<ComponentSpec> components;
+    std::vector<ObjectSpec> children;
+    std::string path;
+};
+
+}  // namespace data
+
+// A template: a validated object tree whose ids and references are local to it.
+struct TemplateData {
+    std::string name;
+    data::ObjectSpec root;
+};
+
+namespace data {
+namespace {
+
+std::string json_kind(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return j.get<bool>() ? "true" : "false";
+        case Json::value_t::string: {
+            std::string s = j.get<std::string>();
+            if (s.size() > 40) s = s.substr(0, 37) + "...";
+            return "a string (\"" + s + "\")";
+        }
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float: return j.dump();
+        case Json::value_t::array: return "an array of " + std::to_string(j.size());
+        case Json::value_t::object: return "an object";
+        default: return "an unsupported value";
+    }
+}
+
+bool read_text(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+// An id names an object inside one file; '/' joins a template use's id to the ids inside the template.
+bool valid_id(const std::string& id) {
+    if (id.empty()) return false;
+    return id.find_first_of("/:#~") == std::string::npos;
+}
+
+const std::set<std::string>& object_keys() {
+    static const std::set<std::string> keys = {"id",       "name",  "tag",        "layer",   "active",
+                                               "position", "rotation", "scale", "components", "children"};
+    return keys;
+}
+
+}  // namespace
+
+struct TemplateSlot {
+    enum class State { unloaded, loading, ok, failed };
+    std::string path;
+    State state = State::unloaded;
+    std::unique_ptr<TemplateData> data;
+};
+
+}  // namespace data
+
+struct data::SceneLibrary::Impl {
+    std::string display_root;
+    std::map<std::string, TemplateSlot, std::less<>> templates;
+    int synthetic_ids = 0;
+
+    std::string shown(const std::string& path) const {
+        if (display_root.empty()) return path;
+        std::error_code ec;
+        const auto rel = std::filesystem::relative(path, display_root, ec);
+        if (ec || rel.empty() || rel.native().rfind("..", 0) == 0) return path;
+        return rel.string();
+    }
+
+    // Loads template `name` (and the templates it uses); `chain` holds the templates being loaded.
+    void resolve_template(const std::string& name, std::vector<std::string>& chain, std::vector<std::string>& errors);
+};
+
+namespace data {
+namespace {
+
+// Parses one file's objects, collecting every error instead of stopping at the first.
+class Parser {
+public:
+    Parser(SceneLibrary::Impl& lib, std::string file, std::vector<std::string>& errors,
+           std::vector<std::string>* chain)
+        : lib_(lib), file_(std::move(file)), errors_(errors), chain_(chain) {}
+
+    void error(const std::string& path, const std::string& message) {
+        errors_.push_back(file_ + ": " + (path.empty() ? "" : path + ": ") + message);
+    }
+
+    void parse_object(const Json& j, const std::string& path, ObjectSpec& out) {
+        out.path = path;
+        if (!j.is_object()) {
+            error(path, "expected an object, got " + json_kind(j));
+            return;
+        }
+        if (auto t = j.find("template"); t != j.end()) {
+            parse_template_use(j, *t, path, out);
+            return;
+        }
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!object_keys().count(it.key()))
+                error(path, "unknown key \"" + it.key() +
+                                "\" (an object has id, name, tag, layer, active, position, rotation, scale, "
+                                "components, children, or is a template use)");
+        parse_id(j, path, out);
+        if (!out.id.empty()) out.name = out.id;
+        parse_properties(j, path, out);
+        if (auto c = j.find("components"); c != j.end()) {
+            if (!c->is_array()) {
+                error(path + ".components", "expected an array, got " + json_kind(*c));
+            } else {
+                for (size_t i = 0; i < c->size(); ++i) {
+                    ComponentSpec spec;
+                    if (parse_component((*c)[i], path + ".components[" + std::to_string(i) + "]", spec))
+                        out.components.push_back(std::move(spec));
+                }
+            }
+        }
+        parse_children(j, path, out);
+    }
+
+    void parse_children(const Json& j, const std::string& path, ObjectSpec& out) {
+        auto ch = j.find("children");
+        if (ch == j.end()) return;
+        if (!ch->is_array()) {
+            error(path + ".children", "expected an array, got " + json_kind(*ch));
+            return;
+        }
+        for (size_t i = 0; i < ch->size(); ++i) {
+            ObjectSpec child;
+            parse_object((*ch)[i], path + ".children[" + std::to_string(i) + "]", child);
+            out.children.push_back(std::move(child));
+        }
+    }
+
+private:
+    void parse_id(const Json& j, const std::string& path, ObjectSpec& out) {
+        auto id = j.find("id");
+        if (id == j.end()) return;
+        if (!id->is_string()) {
+            error(path + ".id", "expected a string, got " + json_kind(*id));
+        } else if (!valid_id(id->get<std::string>())) {
+            error(path + ".id", "\"" + id->get<std::string>() + "\" is not a valid id (not empty, no / : # ~)");
+        } else {
+            out.id = id->get<std::string>();
+        }
+    }
+
+    void parse_properties(const Json& j, const std::string& path, ObjectSpec& out) {
+        if (auto v = j.find("name"); v != j.end()) {
+            if (v->is_string()) out.name = v->get<std::string>();
+            else error(path + ".name", "expected a string, got " + json_kind(*v));
+        }
+        if (auto v = j.find("tag"); v != j.end()) {
+            if (v->is_string()) out.tag = v->get<std::string>();
+            else error(path + ".tag", "expected a string, got " + json_kind(*v));
+        }
+        if (auto v = j.find("layer"); v != j.end()) {
+            if (v->is_number_integer() && v->get<long long>() >= 0 && v->get<long long>() < 32)
+                out.layer = v->get<int>();
+            else error(path + ".layer", "expected an integer 0..31, got " + json_kind(*v));
+        }
+        if (auto v = j.find("active"); v != j.end()) {
+            if (v->is_boolean()) out.active = v->get<bool>();
+            else error(path + ".active", "expected a boolean, got " + json_kind(*v));
+        }
+        if (auto v = j.find("position"); v != j.end()) read_vec3(*v, path + ".position", out.position);
+        if (auto v = j.find("rotation"); v != j.end()) {
+            Vec3 euler;
+            if (read_vec3(*v, path + ".rotation", euler)) out.rotation = Quat::euler(euler);
+        }
+        if (auto v = j.find("scale"); v != j.end()) read_vec3(*v, path + ".scale", out.scale);
+    }
+
+    bool read_numbers(const Json& j, const std::string& path, size_t min_n, size_t max_n, float* out,
+                      const char* expected) {
+        if (!j.is_array() || j.size() < min_n || j.size() > max_n) {
+            error(path, std::string("expected ") + expected + ", got " + json_kind(j));
+            return false;
+        }
+        for (size_t i = 0; i < j.size(); ++i) {
+            if (!j[i].is_number()) {
+                error(path + "[" + std::to_string(i) + "]", "expected a number, got " + json_kind(j[i]));
+                return false;
+            }
+            out[i] = j[i].get<float>();
+        }
+        return true;
+    }
+    bool read_vec3(const Json& j, const std::string& path, Vec3& out) {
+        float v[3];
+        if (!read_numbers(j, path, 3, 3, v, "an array of 3 numbers")) return false;
+        out = {v[0], v[1], v[2]};
+        return true;
+    }
+
+    void parse_template_use(const Json& j, const Json& name_json, const std::string& path, ObjectSpec& out) {
+        static const std::set<std::string> use_keys = {"template", "id",       "name",  "tag",
+                                                       "layer",    "active",   "position", "rotation",
+                                                       "scale",    "components", "children"};
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!use_keys.count(it.key()))
+                error(path, "unknown key \"" + it.key() + "\" in a template use");
+        if (!name_json.is_string()) {
+            error(path + ".template", "expected a template name, got " + json_kind(name_json));
+            return;
+        }
+        const std::string name = name_json.get<std::string>();
+        const TemplateData* tmpl = use_template(name, path + ".template");
+        if (!tmpl) return;
+
+        ObjectSpec use_id_holder;
+        parse_id(j, path, use_id_holder);
+        const std::string prefix =
+            use_id_holder.id.empty() ? "~" + std::to_string(++lib_.synthetic_ids) : use_id_holder.id;
+        out = tmpl->root;
+        std::unordered_map<std::string, std::string> renamed;
+        collect_renames(out, tmpl->root.id, prefix, renamed);
+        apply_renames(out, renamed, path, name);
+        out.id = prefix;  // the root answers to the use's id whatever it was called inside the template
+        out.path = path;
+
+        parse_properties(j, path, out);
+        // Component entries override the fields of the root's component of the same type, or add one.
+        if (auto c = j.find("components"); c != j.end()) {
+            if (!c->is_array()) {
+                error(path + ".components", "expected an array, got " + json_kind(*c));
+            } else {
+                for (size_t i = 0; i < c->size(); ++i) {
+                    ComponentSpec spec;
+                    if (!parse_component((*c)[i], path + ".components[" + std::to_string(i) + "]", spec)) continue;
+                    auto existing = std::find_if(out.components.begin(), out.components.end(),
+                                                 [&](const ComponentSpec& s) { return s.type == spec.type; });
+                    if (existing == out.components.end()) {
+                        out.components.push_back(std::move(spec));
+                        continue;
+                    }
+                    for (FieldSpec& f : spec.fields) {
+                        auto same = std::find_if(existing->fields.begin(), existing->fields.end(),
+                                                 [&](const FieldSpec& g) { return g.info == f.info; });
+                        if (same != existing->fields.end()) *same = std::move(f);
+                        else existing->fields.push_back(std::move(f));
+                    }
+                }
+            }
+        }
+        parse_children(j, path, out);
+    }
+
+    const TemplateData* use_template(const std::string& name, const std::string& path) {
+        auto slot = lib_.templates.find(name);
+        if (slot == lib_.templates.end()) {
+            error(path, "no template named \"" + name + "\"");
+            return nullptr;
+        }
+        if (chain_) {
+            if (std::find(chain_->begin(), chain_->end(), name) != chain_->end()) {
+                std::string cycle;
+                auto from = std::find(chain_->begin(), chain_->end(), name);
+                for (auto it = from; it != chain_->end(); ++it) cycle += *it + " -> ";
+                error(path, "template \"" + name + "\" uses itself (" + cycle + name + ")");
+                return nullptr;
+            }
+            if (slot->second.state == TemplateSlot::State::unloaded) lib_.resolve_template(name, *chain_, errors_);
+        }
+        if (slot->second.state != TemplateSlot::State::ok) {
+            if (slot->second.state != TemplateSlot::State::loading)
+                error(path, "template \"" + name + "\" has errors and cannot be used");
+            return nullptr;
+        }
+        return slot->second.data.get();
+    }
+
+    static void collect_renames(const ObjectSpec& o, const std::string& root_id, const std::string& prefix,
+                                std::unordered_map<std::string, std::string>& renamed) {
+        if (!o.id.empty()) renamed[o.id] = o.id == root_id ? prefix : prefix + "/" + o.id;
+        for (const auto& c : o.children) collect_renames(c, root_id, prefix, renamed);
+    }
+    static void apply_renames(ObjectSpec& o, const std::unordered_map<std::string, std::string>& renamed,
+                              const std::string& use_path, const std::string& name) {
+        if (auto it = renamed.find(o.id); it != renamed.end()) o.id = it->second;
+        o.path = use_path + " (template " + name + (o.path.empty() ? "" : " " + o.path) + ")";
+        for (auto& c : o.components)
+            for (auto& f : c.fields)
+                for (auto& r : f.refs)
+                    if (auto it = renamed.find(r.id); it != renamed.end()) r.id = it->second;
+        for (auto& c : o.children) apply_renames(c, renamed, use_path, name);
+    }
+
+    bool parse_component(const Json& j, const std::string& path, ComponentSpec& out) {
+        if (!j.is_object()) {
+            error(path, "expected a component object, got " + json_kind(j));
+            return false;
+        }
+        auto t = j.find("type");
+        if (t == j.end() || !t->is_string()) {
+            error(path + ".type", t == j.end() ? "missing component type" : "expected a string, got " + json_kind(*t));
+            return false;
+        }
+        const std::string type_name = t->get<std::string>();
+        out.type = registry().find(type_name);
+        if (!out.type) {
+            error(path, "unknown component type \"" + type_name + "\"");
+            return false;
+        }
+        out.path = path + " (" + type_name + ")";
+        bool ok = true;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "type") continue;
+            const std::string fpath = out.path + "." + it.key();
+            const FieldInfo* info = out.type->field(it.key());
+            if (!info) {
+                error(fpath, "no field \"" + it.key() + "\" in " + type_name);
+                ok = false;
+                continue;
+            }
+            FieldSpec f;
+            f.info = info;
+            f.path = fpath;
+            if (parse_value(*info, it.value(), fpath, f)) out.fields.push_back(std::move(f));
+            else ok = false;
+        }
+        return ok;
+    }
+
+    bool wrong(const std::string& path, FieldKind kind, const Json& j) {
+        error(path, std::string("expected ") + field_kind_name(kind) + ", got " + json_kind(j));
+        return false;
+    }
+
+    bool parse_ref(const Json& j, const std::string& path, bool component, RefSpec& out) {
+        out.path = path;
+        if (j.is_null()) return true;
+        if (!j.is_string() || j.get<std::string>().rfind('#', 0) != 0) {
+            return wrong(path, component ? FieldKind::Component : FieldKind::Object, j);
+        }
+        std::string text = j.get<std::string>().substr(1);
+        const auto colon = text.find(':');
+        if (colon != std::string::npos) {
+            if (!component) {
+                error(path, "an object reference takes no component type (\"#" + text + "\")");
+                return false;
+            }
+            const std::string type_name = text.substr(colon + 1);
+            out.type = registry().find(type_name);
+            if (!out.type) {
+                error(path, "unknown component type \"" + type_name + "\"");
+                return false;
+            }
+            text.resize(colon);
+        }
+        if (text.empty()) {
+            error(path, "a reference needs an id after '#'");
+            return false;
+        }
+        out.id = text;
+        return true;
+    }
+
+    bool parse_template_name(const Json& j, const std::string& path, std::string& out) {
+        if (j.is_null()) return true;
+        if (!j.is_string()) return wrong(path, FieldKind::Template, j);
+        out = j.get<std::string>();
+        if (!lib_.templates.count(out)) {
+            error(path, "no template named \"" + out + "\"");
+            return false;
+        }
+        return true;
+    }
+
+    bool parse_scalar(FieldKind kind, const Json& j, const std::string& path, FieldValue& out) {
+        switch (kind) {
+            case FieldKind::Bool:
+                if (!j.is_boolean()) return wrong(path, kind, j);
+                out = j.get<bool>();
+                return true;
+            case FieldKind::Int:
+                if (!j.is_number_integer() || j.get<long long>() < INT_MIN || j.get<long long>() > INT_MAX)
+                    return wrong(path, kind, j);
+                out = j.get<int>();
+                return true;
+            case FieldKind::Float:
+                if (!j.is_number()) return wrong(path, kind, j);
+                out = j.get<float>();
+                return true;
+            case FieldKind::String:
+                if (!j.is_string()) return wrong(path, kind, j);
+                out = j.get<std::string>();
+                return true;
+            case FieldKind::Vec2: {
+                float v[2];
+                if (!read_numbers(j, path, 2, 2, v, field_kind_name(kind))) return false;
+                out = Vec2{v[0], v[1]};
+                return true;
+            }
+            case FieldKind::Vec3: {
+                float v[3];
+                if (!read_numbers(j, path, 3, 3, v, field_kind_name(kind))) return false;
+                out = Vec3{v[0], v[1], v[2]};
+                return true;
+            }
+            case FieldKind::Rotation: {
+                float v[3];
+                if (!read_numbers(j, path, 3, 3, v, field_kind_name(kind))) return false;
+                out = Quat::euler(v[0], v[1], v[2]);
+                return true;
+            }
+            case FieldKind::Color: {
+                float v[4] = {0, 0, 0, 1};
+                if (!read_numbers(j, path, 3, 4, v, field_kind_name(kind))) return false;
+                out = Color{v[0], v[1], v[2], v[3]};
+                return true;
+            }
+            default: return false;
+        }
+    }
+
+    template <class T>
+    bool parse_list(FieldKind element, const Json& j, const std::string& path, FieldKind list_kind, FieldValue& out) {
+        if (!j.is_array()) return wrong(path, list_kind, j);
+        std::vector<T> values;
+        bool ok = true;
+        for (size_t i = 0; i < j.size(); ++i) {
+            FieldValue v;
+            if (parse_scalar(element, j[i], path + "[" + std::to_string(i) + "]", v)) values.push_back(std::get<T>(v));
+            else ok = false;
+        }
+        out = std::move(values);
+        return ok;
+    }
+
+    bool parse_value(const FieldInfo& info, const Json& j, const std::string& path, FieldSpec& f) {
+        const FieldKind kind = info.kind;
+        switch (kind) {
+            case FieldKind::Object:
+            case FieldKind::Component: {
+                RefSpec r;
+                if (!parse_ref(j, path, kind == FieldKind::Component, r)) return false;
+                f.refs.push_back(std::move(r));
+                return true;
+            }
+            case FieldKind::ObjectList:
+            case FieldKind::ComponentList: {
+                if (!j.is_array()) return wrong(path, kind, j);
+                bool ok = true;
+                for (size_t i = 0; i < j.size(); ++i) {
+                    RefSpec r;
+                    if (parse_ref(j[i], path + "[" + std::to_string(i) + "]", kind == FieldKind::ComponentList, r))
+                        f.refs.push_back(std::move(r));
+                    else ok = false;
+                }
+                return ok;
+            }
+            case FieldKind::Template: {
+                std::string name;
+                if (!parse_template_name(j, path, name)) return false;
+                f.templates.push_back(std::move(name));
+                return true;
+            }
+            case FieldKind::TemplateList: {
+                if (!j.is_array()) return wrong(path, kind, j);
+                bool ok = true;
+                for (size_t i = 0; i < j.size(); ++i) {
+                    std::string name;
+                    if (parse_template_name(j[i], path + "[" + std::to_string(i) + "]", name))
+                        f.templates.push_back(std::move(name));
+                    else ok = false;
+                }
+                return ok;
+            }
+            case FieldKind::IntList: return parse_list<int>(FieldKind::Int, j, path, kind, f.value);
+            case FieldKind::FloatList: return parse_list<float>(FieldKind::Float, j, path, kind, f.value);
+            case FieldKind::StringList: return parse_list<std::string>(FieldKind::String, j, path, kind, f.value);
+            case FieldKind::Vec3List: return parse_list<Vec3>(FieldKind::Vec3, j, path, kind, f.value);
+            default: return parse_scalar(kind, j, path, f.value);
+        }
+    }
+
+    SceneLibrary::Impl& lib_;
+    std::string file_;
+    std::vector<std::string>& errors_;
+    std::vector<std::string>* chain_;  // set while loading templates: the templates being loaded
+};
+
+// Checks ids are unique and every reference lands on an object (and a component of a fitting type).
+class RefChecker {
+public:
+    RefChecker(const std::string& file, std::vector<std::string>& errors) : file_(file), errors_(errors) {}
+
+    void add_ids(const ObjectSpec& o) {
+        if (!o.id.empty()) {
+            auto [it, fresh] = ids_.emplace(o.id, &o);
+            if (!fresh)
+                errors_.push_back(file_ + ": " + o.path + ".id: duplicate id \"" + o.id + "\" (also at " +
+                                  it->second->path + ")");
+        }
+        for (const auto& c : o.children) add_ids(c);
+    }
+
+    void check(const ObjectSpec& o) {
+        for (const auto& c : o.components)
+            for (const auto& f : c.fields)
+                for (const auto& r : f.refs) check_ref(f, r);
+        for (const auto& c : o.children) check(c);
+    }
+
+private:
+    void check_ref(const FieldSpec& f, const RefSpec& r) {
+        if (r.id.empty()) return;
+        auto it = ids_.find(r.id);
+        if (it == ids_.end()) {
+            errors_.push_back(file_ + ": " + r.path + ": no object with id \"" + r.id + "\"");
+            return;
+        }
+        const bool component = f.info->kind == FieldKind::Component || f.info->kind == FieldKind::ComponentList;
+        if (!component) return;
+        const TypeInfo* field_type = registry().find(f.info->ref_type);
+        const std::string field_type_name = field_type ? field_type->name : "component";
+        if (r.type && !r.type->is_a(f.info->ref_type)) {
+            errors_.push_back(file_ + ": " + r.path + ": \"#" + r.id + ":" + r.type->name + "\" is not a " +
+                              field_type_name);
+            return;
+        }
+        const std::type_index want = r.type ? r.type->type : f.info->ref_type;
+        for (const auto& c : it->second->components)
+            if (c.type->is_a(want)) return;
+        errors_.push_back(file_ + ": " + r.path + ": object \"" + r.id + "\" has no " +
+                          (r.type ? r.type->name : field_type_name) + " component");
+    }
+
+    const std::string& file_;
+    std::vector<std::string>& errors_;
+    std::map<std::string, const ObjectSpec*> ids_;
+};
+
+// Reads a file as JSON; malformed text gives "FILE:LINE:COLUMN: malformed JSON: ...".
+bool parse_json_file(const std::string& path, const std::string& shown, Json& out, std::vector<std::string>& errors) {
+    std::string text;
+    if (!read_text(path, text)) {
+        std::error_code ec;
+        errors.push_back(shown + ": cannot open the file" +
+                         (std::filesystem::exists(path, ec) ? "" : " (it does not exist)"));
+        return false;
+    }
+    try {
+        out = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        const size_t at = e.byte == 0 ? 0 : std::min<size_t>(e.byte - 1, text.size());
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i < at; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        std::string detail = e.what();
+        if (auto c = detail.find("column "); c != std::string::npos)
+            if (auto colon = detail.find(": ", c); colon != std::string::npos) detail = detail.substr(colon + 2);
+        errors.push_back(shown + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                         ": malformed JSON: " + detail);
+        return false;
+    }
+    return true;
+}
+
+struct ParsedScene {
+    std::vector<ObjectSpec> objects;
+};
+
+// Parses and validates a whole scene file; `out` is meaningful only when no error was added.
+void parse_scene(SceneLibrary::Impl& lib, const std::string& path, ParsedScene& out, std::vector<std::string>& errors) {
+    const size_t before = errors.size();
+    const std::string shown = lib.shown(path);
+    Json j;
+    if (!parse_json_file(path, shown, j, errors)) return;
+    if (!j.is_object()) {
+        errors.push_back(shown + ": expected an object with an array \"objects\", got " + json_kind(j));
+        return;
+    }
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "objects") errors.push_back(shown + ": unknown key \"" + it.key() + "\" (a scene has \"objects\")");
+    auto objects = j.find("objects");
+    if (objects == j.end() || !objects->is_array()) {
+        errors.push_back(shown + ": objects: expected an array of objects");
+        return;
+    }
+    Parser parser(lib, shown, errors, nullptr);
+    lib.synthetic_ids = 0;
+    for (size_t i = 0; i < objects->size(); ++i) {
+        ObjectSpec o;
+        parser.parse_object((*objects)[i], "objects[" + std::to_string(i) + "]", o);
+        out.objects.push_back(std::move(o));
+    }
+    if (errors.size() != before) return;
+    RefChecker refs(shown, errors);
+    for (const auto& o : out.objects) refs.add_ids(o);
+    for (const auto& o : out.objects) refs.check(o);
+}
+
+// Builds objects from validated specs; references resolve through `ids` once every object exists.
+class Builder {
+public:
+    explicit Builder(const SceneLibrary::Impl& lib) : lib_(lib) {}
+
+    SceneObject* build(Engine& engine, const ObjectSpec& spec, SceneObject* parent) {
+        SceneObject* o = engine.create_object(spec.name, parent);
+        o->set_tag(spec.tag);
+        o->set_layer(spec.layer);
+        o->transform().set_local_position(spec.position);
+        o->transform().set_local_rotation(spec.rotation);
+        o->transform().set_local_scale(spec.scale);
+        if (!spec.active) o->set_active(false);
+        if (!spec.id.empty()) ids_[spec.id] = o;
+        for (const auto& c : spec.components) pending_.push_back({o->add_component(*c.type), &c});
+        for (const auto& child : spec.children) build(engine, child, o);
+        return o;
+    }
+
+    void set_fields() {
+        for (const auto& [component, spec] : pending_)
+            for (const auto& f : spec->fields) f.info->set(*component, value_of(f));
+        pending_.clear();
+    }
+
+private:
+    FieldValue value_of(const FieldSpec& f) const {
+        switch (f.info->kind) {
+            case FieldKind::Object: return object_of(f.refs.front());
+            case FieldKind::Component: return component_of(f, f.refs.front());
+            case FieldKind::ObjectList: {
+                std::vector<ObjectRef> list;
+                for (const auto& r : f.refs) list.push_back(object_of(r));
+                return list;
+            }
+            case FieldKind::ComponentList: {
+                std::vector<ComponentRef> list;
+                for (const auto& r : f.refs) list.push_back(component_of(f, r));
+                return list;
+            }
+            case FieldKind::Template: return template_of(f.templates.front());
+            case FieldKind::TemplateList: {
+                std::vector<TemplateRef> list;
+                for (const auto& name : f.templates) list.push_back(template_of(name));
+                return list;
+            }
+            default: return f.value;
+        }
+    }
+    ObjectRef object_of(const RefSpec& r) const {
+        auto it = ids_.find(r.id);
+        return it == ids_.end() ? ObjectRef() : ObjectRef(it->second);
+    }
+    ComponentRef component_of(const FieldSpec& f, const RefSpec& r) const {
+        auto it = ids_.find(r.id);
+        if (it == ids_.end()) return {};
+        const std::type_index want = r.type ? r.type->type : f.info->ref_type;
+        for (const auto& c : it->second->components())
+            if (c->type().is_a(want)) return ComponentRef(c.get());
+        return {};
+    }
+    TemplateRef template_of(const std::string& name) const {
+        if (name.empty()) return {};
+        auto it = lib_.templates.find(name);
+        return TemplateRef{name, it != lib_.templates.end() ? it->second.data.get() : nullptr};
+    }
+
+    struct Pending {
+        Component* component;
+        const ComponentSpec* spec;
+    };
+    const SceneLibrary::Impl& lib_;
+    std::unordered_map<std::string, SceneObject*> ids_;
+    std::vector<Pending> pending_;
+};
+
+}  // namespace
+}  // namespace data
+
+void data::SceneLibrary::Impl::resolve_template(const std::string& name, std::vector<std::string>& chain,
+                                                std::vector<std::string>& errors) {
+    TemplateSlot& slot = templates.find(name)->second;
+    slot.state = TemplateSlot::State::loading;
+    chain.push_back(name);
+    const size_t before = errors.size();
+    const std::string file = shown(slot.path);
+    Json j;
+    auto data = std::make_unique<TemplateData>();
+    data->name = name;
+    if (parse_json_file(slot.path, file, j, errors)) {
+        Parser parser(*this, file, errors, &chain);
+        parser.parse_object(j, "", data->root);
+        if (errors.size() == before) {
+            RefChecker refs(file, errors);
+            refs.add_ids(data->root);
+            refs.check(data->root);
+        }
+    }
+    chain.pop_back();
+    if (errors.size() == before) {
+        if (data->root.name == "Object" && data->root.id.empty()) data->root.name = name;
+        slot.data = std::move(data);
+        slot.state = TemplateSlot::State::ok;
+    } else {
+        slot.state = TemplateSlot::State::failed;
+    }
+}
+
+data::SceneLibrary::SceneLibrary() : impl_(std::make_unique<Impl>()) {}
+data::SceneLibrary::~SceneLibrary() = default;
+
+void data::SceneLibrary::set_display_root(const std::string& folder) { impl_->display_root = folder; }
+
+std::vector<std::string> data::SceneLibrary::load_templates(const std::string& folder) {
+    std::vector<std::string> errors;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        errors.push_back(impl_->shown(folder) + ": templates folder does not exist");
+        return errors;
+    }
+    std::vector<std::string> added;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+        const std::string name = entry.path().stem().string();
+        if (impl_->templates.count(name)) continue;
+        impl_->templates[name].path = entry.path().string();
+        added.push_back(name);
+    }
+    std::sort(added.begin(), added.end());  // directory order is not stable; messages should be
+    for (const auto& name : added) {
+        if (impl_->templates[name].state != TemplateSlot::State::unloaded) continue;
+        std::vector<std::string> chain;
+        impl_->resolve_template(name, chain, errors);
+    }
+    return errors;
+}
+
+std::vector<std::string> data::SceneLibrary::check_scene(const std::string& path) const {
+    std::vector<std::string> errors;
+    ParsedScene scene;
+    parse_scene(*impl_, path, scene, errors);
+    return errors;
+}
+
+bool data::SceneLibrary::build_scene(Engine& engine, const SceneEntry& entry) {
+    std::vector<std::string> errors;
+    ParsedScene scene;
+    parse_scene(*impl_, entry.file, scene, errors);
+    if (!errors.empty()) {
+        log::error("scene \"%s\" not loaded; it has %zu error(s):", entry.name.c_str(), errors.size());
+        for (const auto& e : errors) log::error("  %s", e.c_str());
+        last_errors_ = std::move(errors);
+        return false;
+    }
+    last_errors_.clear();
+    engine.replace_scene(entry, [&] {
+        Builder builder(*impl_);
+        for (const auto& o : scene.objects) builder.build(engine, o, nullptr);
+        builder.set_fields();
+    });
+    return true;
+}
+
+SceneObject* data::SceneLibrary::instantiate(Engine& engine, const TemplateRef& tmpl, Vec3 position, Quat rotation) {
+    const TemplateData* t = tmpl.data;
+    if (!t) {
+        auto it = impl_->templates.find(tmpl.name);
+        if (it != impl_->templates.end()) t = it->second.data.get();
+    }
+    if (!t) {
+        log::error("instantiate: no valid template \"%s\"; nothing made", tmpl.name.c_str());
+        return nullptr;
+    }
+    engine.begin_batch();
+    Builder builder(*impl_);
+    SceneObject* root = builder.build(engine, t->root, nullptr);
+    root->transform().set_position(position);
+    root->transform().set_rotation(rotation);
+    builder.set_fields();
+    engine.end_batch();
+    return root;
+}
+
+TemplateRef data::SceneLibrary::find_template(std::string_view name) const {
+    auto it = impl_->templates.find(name);
+    if (it == impl_->templates.end() || !it->second.data) return TemplateRef{std::string(name), nullptr};
+    return TemplateRef{it->first, it->second.data.get()};
+}
+
+std::vector<std::string> data::SceneLibrary::template_names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, slot] : impl_->templates)
+        if (slot.data) names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> data::check_all(const std::string& build_list_path, const std::string& templates_folder,
+                                         const std::string& display_root) {
+    SceneLibrary lib;
+    lib.set_display_root(display_root);
+    std::vector<std::string> errors = lib.load_templates(templates_folder);
+    SceneManager scenes;
+    if (std::string e = scenes.load_build_list(build_list_path); !e.empty()) {
+        errors.push_back(e);
+        return errors;
+    }
+    for (const auto& entry : scenes.build_list()) {
+        auto more = lib.check_scene(entry.file);
+        errors.insert(errors.end(), more.begin(), more.end());
+    }
+    return errors;
+}
+
+}  // namespace engine

@@ -1,0 +1,107 @@
+// Scenarios: plain-text scripts of commands, one a line, played against an Engine in fixed frames. A file is
+// parsed whole before anything runs; the first failed expectation or runtime error stops the run.
+//
+//   scene "Menu"          scene 2              load by name or build index (steps the frame that loads it)
+//   wait 2.5              frames 10            game seconds / frames
+//   call Type.Method [ARG]                     on the first active, enabled component of that type
+//   call "Object" Type.Method [ARG]            on that object's component; ARG: number or "text"
+//   set Class.field VALUE                      a class-wide field; VALUE: true, false, number or "text"
+//   store KEY VALUE                            a progress-store value (a whole number)
+//   expect Class.field OP NUMBER               OP: == != < <= > >= (floats compare with a small tolerance;
+//   expect store KEY OP NUMBER                 true and false stand for 1 and 0)
+//   expect active "Name"  expect inactive "Name"
+//   dump                  dump "Name"          the state as one line of JSON (see StateDump.h)
+//
+// `#` starts a comment, strings are in double quotes (\" and \\ inside). Messages read "FILE:LINE: ...".
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+namespace engine::headless {
+
+// One argument of a scenario line.
+struct Arg {
+    enum class Kind { Word, String, Integer, Number };
+    Kind kind = Kind::Word;
+    std::string text;     // the word, the string's contents, or the number as written
+    int64_t integer = 0;  // Integer only
+    double number = 0;    // Integer and Number
+    bool is_number() const { return kind == Kind::Integer || kind == Kind::Number; }
+};
+
+struct Command {
+    int line = 0;
+    std::string name;
+    std::vector<Arg> args;
+};
+
+struct Scenario {
+    std::string name;  // the FILE of "FILE:LINE" messages
+    std::vector<Command> commands;
+};
+
+struct ParseResult {
+    Scenario scenario;
+    std::vector<std::string> errors;  // "FILE:LINE: message", in line order
+    bool ok() const { return errors.empty(); }
+};
+
+// Tokenizes and checks every line against its command's argument shapes. Whether the types, objects and
+// fields named exist is only known while running.
+ParseResult parse_scenario(std::string_view text, std::string name);
+
+enum class Outcome { passed, syntax_error, failed };
+// 0 for a passed run, 1 otherwise: the executable's exit code.
+int exit_code(Outcome outcome);
+
+struct RunnerOptions {
+    float frame_time = 1.0f / 60.0f;      // unscaled seconds per frame
+    std::ostream* out = nullptr;          // dumps; null: standard output
+    std::ostream* err = nullptr;          // errors and failed expectations; null: standard error
+    const TypeRegistry* types = nullptr;  // types and class-wide fields; null: the process-wide registry
+};
+
+// Plays scenarios against `engine`, whose scene builder and store the caller has set up. The runner only
+// steps frames; it never seeds the random generator (the caller does, once, before the first scene).
+class ScenarioRunner {
+public:
+    explicit ScenarioRunner(Engine& engine, RunnerOptions options = {});
+
+    Outcome run_file(const std::string& path);
+    Outcome run_text(std::string_view text, const std::string& name);
+    Outcome run(const Scenario& scenario);
+
+    // The pieces the commands are made of, for callers that drive the engine themselves.
+    void step_frames(uint64_t frames);
+    // Steps until `seconds` of game time passed; empty, or why the wait could not finish.
+    std::string wait(double seconds);
+    // Requests `entry` through the scene manager and steps the frame that loads it; empty, or why it failed.
+    std::string load_scene(const SceneEntry& entry);
+    nlohmann::ordered_json dump_json(const SceneObject* object = nullptr) const;
+    // Writes dump_json() as one line to the output.
+    void dump(const SceneObject* object = nullptr);
+
+    Engine& engine() const { return engine_; }
+    const TypeRegistry& types() const { return *types_; }
+    float frame_time() const { return frame_time_; }
+
+    // A wait that has not seen its game time pass after this many frames gives up: the game's time scale
+    // is too small to ever get there.
+    static constexpr uint64_t k_max_wait_frames = 1'000'000;
+
+private:
+    Engine& engine_;
+    const TypeRegistry* types_;
+    float frame_time_;
+    std::ostream* out_;
+    std::ostream* err_;
+};
+
+}  // namespace engine::headless

@@ -1,0 +1,34 @@
+// The executable's command line: what to run (windowed, headless, the scene check) and with what.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::headless {
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    bool check_scenes = false;
+    std::string scene;       // --scene NAME|INDEX; empty: the first scene of the build list
+    std::string scene_file;  // --scene-file PATH: any scene file instead of a build-list scene
+    std::string script;      // --script FILE: a scenario to play
+    std::string store_path;  // --store PATH; empty: the run's default store
+    std::string data_dir;    // --data DIR: the folder holding scenes/ (and assets/)
+    uint64_t seed = 1;       // --seed N
+    int fps = 60;            // --fps N: frames per second of game time in headless runs
+    double seconds = 10;     // --seconds S: how long a headless run without a script plays
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  // empty when the command line was understood
+};
+
+// `args` are the arguments after the program name.
+ParsedOptions parse_command_line(const std::vector<std::string_view>& args);
+std::string usage_text(std::string_view program);
+
+}  // namespace engine::headless

@@ -1,0 +1,125 @@
+#include "engine/headless/HeadlessGame.h"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/data/SceneData.h"
+#include "engine/headless/ScenarioRunner.h"
+#include "engine/store/ProgressStore.h"
+
+namespace engine::headless {
+
+namespace fs = std::filesystem;
+
+std::string data_folder(const Options& options) {
+    return options.data_dir.empty() ? std::string(MORVANE_DATA_DIR) : options.data_dir;
+}
+
+namespace {
+
+// The entry to start in: --scene-file, --scene NAME|INDEX, or the first of the build list.
+bool pick_first_scene(const Options& options, const SceneManager& scenes, SceneEntry& out, std::ostream& err) {
+    if (!options.scene_file.empty()) {
+        out = SceneEntry{-1, fs::path(options.scene_file).stem().string(), options.scene_file};
+        return true;
+    }
+    if (options.scene.empty()) {
+        if (scenes.build_list().empty()) {
+            err << "error: the build list has no scenes\n";
+            return false;
+        }
+        out = scenes.build_list().front();
+        return true;
+    }
+    const SceneEntry* e = scenes.entry(options.scene);
+    if (!e && options.scene.find_first_not_of("0123456789") == std::string::npos && options.scene.size() < 9)
+        e = scenes.entry(std::stoi(options.scene));
+    if (!e) {
+        err << "error: no scene \"" << options.scene << "\" in the build list\n";
+        return false;
+    }
+    out = *e;
+    return true;
+}
+
+}  // namespace
+
+int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
+    const fs::path data = data_folder(options);
+    const fs::path scenes_dir = data / "scenes";
+
+    // Headless runs keep nothing unless asked to: a store file only with --store.
+    std::unique_ptr<ProgressStore> store;
+    if (!options.store_path.empty()) {
+        StoreOpenResult opened = open_sqlite_store(options.store_path);
+        if (!opened.store) {
+            err << "error: " << opened.error << "\n";
+            return 1;
+        }
+        store = std::move(opened.store);
+    } else {
+        store = std::make_unique<MemoryStore>();
+    }
+
+    random::seed(options.seed);
+    Engine engine;
+    data::SceneLibrary library;
+    library.set_display_root(data.string());
+    bool data_ok = true;
+    for (const std::string& e : library.load_templates((scenes_dir / "templates").string())) {
+        err << e << "\n";
+        data_ok = false;
+    }
+    if (std::string e = engine.scenes().load_build_list((scenes_dir / "build.json").string()); !e.empty()) {
+        err << e << "\n";
+        data_ok = false;
+    }
+    if (!data_ok) {
+        err << "error: the game's scene data has errors (morvane --check-scenes lists them all)\n";
+        return 1;
+    }
+    engine.set_scene_builder(&library);
+    engine.set_store(store.get());
+
+    SceneEntry first;
+    if (!pick_first_scene(options, engine.scenes(), first, err)) return 1;
+    if (!engine.load_scene_now(first)) {
+        for (const std::string& e : library.last_errors()) err << e << "\n";
+        err << "error: scene \"" << first.name << "\" did not load\n";
+        return 1;
+    }
+
+    RunnerOptions runner_options;
+    runner_options.frame_time = 1.0f / static_cast<float>(options.fps);
+    runner_options.out = &out;
+    runner_options.err = &err;
+    ScenarioRunner runner(engine, runner_options);
+    if (!options.script.empty()) return exit_code(runner.run_file(options.script));
+
+    if (std::string e = runner.wait(options.seconds); !e.empty()) {
+        err << "error: " << e << "\n";
+        return 1;
+    }
+    runner.dump();
+    return 0;
+}
+
+int check_scenes(const Options& options, std::ostream& out, std::ostream& err) {
+    const fs::path scenes_dir = fs::path(data_folder(options)) / "scenes";
+    const std::vector<std::string> errors =
+        data::check_all((scenes_dir / "build.json").string(), (scenes_dir / "templates").string(),
+                        data_folder(options));
+    for (const std::string& e : errors) err << e << "\n";
+    if (!errors.empty()) {
+        err << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in the scene data\n";
+        return 1;
+    }
+    out << "scene data is valid: " << (scenes_dir / "build.json").string() << ", its scenes and every template\n";
+    return 0;
+}
+
+}  // namespace engine::headless

@@ -1,0 +1,21 @@
+// A whole headless run as the executable makes it: data folder, progress store, scene library, first scene,
+// then a scenario or a fixed stretch of play followed by a state dump. Also the scene check.
+#pragma once
+
+#include <iosfwd>
+
+#include "engine/headless/CommandLine.h"
+
+namespace engine::headless {
+
+// The folder holding scenes/ for these options (--data, else the source tree the game was built from).
+std::string data_folder(const Options& options);
+
+// Plays headless; the process exit code (0 passed, 1 bad input, a refused store or a failed scenario).
+// The game's component types must be registered before.
+int run_headless(const Options& options, std::ostream& out, std::ostream& err);
+
+// Validates the build list, every scene it names and every template; prints each error. 0 when all valid.
+int check_scenes(const Options& options, std::ostream& out, std::ostream& err);
+
+}  // namespace engine::headless

@@ -1,0 +1,317 @@
+// The scenario runner in-process (parsing, each command, failure messages, repeatable dumps) and the game
+// executable run as a player's tools would run it (two runs on one store file, a refused store).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/headless/ScenarioRunner.h"
+#include "engine/store/ProgressStore.h"
+#include "tests/engine/core/CoreTestSupport.h"
+
+namespace engine::test {
+namespace {
+
+namespace fs = std::filesystem;
+using headless::Outcome;
+using headless::ScenarioRunner;
+
+// A component whose class-wide fields and methods the scenarios drive.
+class RunnerProbe : public Component {
+public:
+    inline static int counter = 0;
+    inline static float speed = 0;
+    inline static bool ready = false;
+    inline static std::string label;
+
+    void Bump() { ++counter; }
+    void Add(int n) { counter += n; }
+    void SetSpeed(float s) { speed = s; }
+    void SetLabel(std::string s) { label = std::move(s); }
+    void Fail() { throw std::runtime_error("out of cheese"); }
+
+    static void reflect(TypeBuilder<RunnerProbe>& t) {
+        t.method("Bump", &RunnerProbe::Bump)
+            .method("Add", &RunnerProbe::Add)
+            .method("SetSpeed", &RunnerProbe::SetSpeed)
+            .method("SetLabel", &RunnerProbe::SetLabel)
+            .method("Fail", &RunnerProbe::Fail)
+            .static_field("counter", &counter)
+            .static_field("speed", &speed)
+            .static_field("ready", &ready)
+            .static_field("label", &label);
+    }
+};
+
+class Runner : public CoreTest {
+protected:
+    Runner() {
+        static const bool registered = [] {
+            registry().add<RunnerProbe>("RunnerProbe");
+            return true;
+        }();
+        (void)registered;
+        RunnerProbe::counter = 0;
+        RunnerProbe::speed = 0;
+        RunnerProbe::ready = false;
+        RunnerProbe::label.clear();
+        scenes.scenes["Menu"] = [](Engine& e) { e.create_object("Menu Root")->add_component<RunnerProbe>(); };
+        scenes.scenes["Level"] = [](Engine& e) {
+            e.create_object("Level Root")->add_component<RunnerProbe>();
+            e.create_object("Hidden")->set_active(false);
+        };
+        engine.scenes().set_build_list({{0, "Menu", "menu.json"}, {1, "Level", "level.json"}});
+        engine.set_scene_builder(&scenes);
+        engine.set_store(&store);
+        engine.load_scene_now(engine.scenes().build_list()[0]);
+    }
+
+    Outcome play(const std::string& text) {
+        out.str({});
+        err.str({});
+        ScenarioRunner runner(engine, {1.0f / 60.0f, &out, &err, nullptr});
+        return runner.run_text(text, "t.scn");
+    }
+
+    FunctionScenes scenes;
+    MemoryStore store;
+    std::ostringstream out, err;
+};
+
+TEST_F(Runner, CommandsActOnTheGame) {
+    ASSERT_EQ(play("scene \"Level\"\n"
+                   "call RunnerProbe.Bump\n"
+                   "call \"Level Root\" RunnerProbe.Add 4\n"
+                   "call RunnerProbe.SetSpeed 2.5\n"
+                   "call RunnerProbe.SetLabel \"say \\\"hi\\\"\"   # escapes inside a string\n"
+                   "set RunnerProbe.ready true\n"
+                   "store Coins 150\n"
+                   "expect RunnerProbe.counter == 5\n"
+                   "expect RunnerProbe.speed >= 2.49999\n"
+                   "expect RunnerProbe.ready == true\n"
+                   "expect RunnerProbe.label == \"say \\\"hi\\\"\"\n"
+                   "expect store Coins == 150\n"
+                   "expect store NeverWritten == 0\n"
+                   "expect active \"Level Root\"\n"
+                   "expect inactive \"Hidden\"\n"),
+              Outcome::passed)
+        << err.str();
+    EXPECT_EQ(engine.scenes().active_name(), "Level");
+    EXPECT_EQ(store.read("Coins"), 150);
+}
+
+TEST_F(Runner, WaitCountsGameTimeSoASlowClockTakesMoreFrames) {
+    const uint64_t f0 = engine.time().frame_count();
+    ASSERT_EQ(play("wait 1\n"), Outcome::passed) << err.str();
+    EXPECT_EQ(engine.time().frame_count() - f0, 60u);
+    engine.time().set_scale(0.5f);
+    ASSERT_EQ(play("wait 1\nframes 3\n"), Outcome::passed) << err.str();
+    EXPECT_EQ(engine.time().frame_count() - f0, 60u + 120u + 3u);
+}
+
+TEST_F(Runner, WaitGivesUpWhenTheClockIsStopped) {
+    engine.time().set_scale(0);
+    EXPECT_EQ(play("wait 0.5\n"), Outcome::failed);
+    EXPECT_NE(err.str().find("t.scn:1: the wait did not see 0.5 game seconds pass"), std::string::npos) << err.str();
+}
+
+// Each broken line and the message it gets; the file is parsed whole, so nothing before it runs.
+struct ParseCase {
+    const char* line;
+    const char* message;
+};
+
+TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
+    const ParseCase cases[] = {
+        {"jump 3", "unknown command \"jump\""},
+        {"\"scene\" 1", "a line starts with a command, got the string \"scene\""},
+        {"scene", "expected scene \"NAME\" or scene INDEX"},
+        {"scene -1", "a build index is 0 or more"},
+        {"wait soon", "expected wait SECONDS"},
+        {"wait -1", "a wait is 0 seconds or more"},
+        {"frames 2.5", "expected frames COUNT (a whole number, 0 or more)"},
+        {"call Bump", "expected call Type.Method [ARG] or call \"Object\" Type.Method [ARG]"},
+        {"call RunnerProbe.Add 1 2", "too many arguments to call"},
+        {"set RunnerProbe.counter", "expected set Class.field VALUE (true, false, a number or a \"string\")"},
+        {"store Coins 1.5", "expected store KEY VALUE (a whole number)"},
+        {"store Coins 3000000000", "a store value is a 32-bit whole number, got 3000000000"},
+        {"expect RunnerProbe.counter = 1",
+         "expected expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive \"Name\""},
+        {"expect RunnerProbe.label < \"b\"", "a string is compared with == or != only"},
+        {"expect active Player", "expected expect active \"Object Name\""},
+        {"dump Player", "expected dump or dump \"Object Name\""},
+        {"call RunnerProbe.SetLabel \"open", "a string is not closed (missing \")"},
+        {"call RunnerProbe.SetLabel \"a\\n\"", "unknown escape \"\\n\" in a string (only \\\" and \\\\)"},
+        {"tap \"Play Button\"", "\"tap\" needs touch input, which this build of the game does not have"},
+        {"ads rewarded complete", "\"ads\" needs the simulated ad networks, which this build of the game does not have"},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(play(std::string("store Coins 7\n\n# a comment\n") + c.line + "\n"), Outcome::syntax_error);
+        EXPECT_EQ(err.str(), std::string("t.scn:4: ") + c.message + "\n");
+        EXPECT_EQ(store.read("Coins"), 0) << "a scenario with a bad line must not start";
+    }
+}
+
+// Commands that parse but cannot be carried out, and failed expectations: the message and where it stops.
+TEST_F(Runner, FailuresStopTheRunWithTheLineAndWhatWasFound) {
+    const ParseCase cases[] = {
+        {"expect RunnerProbe.counter == 3", "expected RunnerProbe.counter == 3, got 1"},
+        {"expect RunnerProbe.speed > 0", "expected RunnerProbe.speed > 0, got 0"},
+        {"expect RunnerProbe.ready == true", "expected RunnerProbe.ready == true, got false"},
+        {"expect RunnerProbe.label == \"x\"", "expected RunnerProbe.label == \"x\", got \"\""},
+        {"expect store Coins != 0", "expected store Coins != 0, got 0"},
+        {"expect active \"Hidden\"", "expected \"Hidden\" active, got inactive"},
+        {"expect inactive \"Level Root\"", "expected \"Level Root\" inactive, got active"},
+        {"expect active \"Nobody\"", "expected \"Nobody\" active, got no object of that name"},
+        {"expect Nope.field == 1", "no class-wide field \"Nope.field\""},
+        {"scene \"Credits\"", "no scene \"Credits\" in the build list"},
+        {"scene 9", "no scene 9 in the build list"},
+        {"call Nope.Bump", "no component type \"Nope\""},
+        {"call RunnerProbe.Jump", "no bindable method \"Jump\" in RunnerProbe"},
+        {"call RunnerProbe.Add", "RunnerProbe.Add takes a whole number"},
+        {"call RunnerProbe.Bump 1", "RunnerProbe.Bump takes no argument"},
+        {"call RunnerProbe.SetLabel 3", "RunnerProbe.SetLabel takes a \"string\""},
+        {"call RunnerProbe.Fail", "RunnerProbe.Fail threw: out of cheese"},
+        {"call \"Hidden\" RunnerProbe.Bump", "object \"Hidden\" has no enabled RunnerProbe component"},
+        {"call \"Nobody\" RunnerProbe.Bump", "no object named \"Nobody\""},
+        {"set RunnerProbe.counter \"many\"", "RunnerProbe.counter is a whole number, got the string \"many\""},
+        {"set RunnerProbe.ready 2", "RunnerProbe.ready is true or false, got the number 2"},
+        {"dump \"Nobody\"", "no object named \"Nobody\""},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        RunnerProbe::counter = 0;
+        EXPECT_EQ(play(std::string("scene \"Level\"\ncall RunnerProbe.Bump\n") + c.line + "\ncall RunnerProbe.Bump\n"),
+                  Outcome::failed);
+        EXPECT_EQ(err.str(), std::string("t.scn:3: ") + c.message + "\n");
+        EXPECT_EQ(RunnerProbe::counter, 1) << "the run stops at the failing line";
+    }
+}
+
+TEST_F(Runner, DumpShowsSceneTimeFieldsStoreAndOneObject) {
+    ASSERT_EQ(play("scene 1\nset RunnerProbe.speed 0.1\nstore Coins 3\nwait 0.5\ndump \"Level Root\"\n"),
+              Outcome::passed)
+        << err.str();
+    const auto j = nlohmann::json::parse(out.str());
+    EXPECT_EQ(j["scene"], nlohmann::json({{"name", "Level"}, {"index", 1}}));
+    EXPECT_EQ(j["frame"], 31);  // the load frame, then 30 frames of 1/60 s
+    EXPECT_DOUBLE_EQ(j["time"].get<double>(), 0.516667);
+    EXPECT_DOUBLE_EQ(j["fields"]["RunnerProbe.speed"].get<double>(), 0.1) << "floats are rounded for printing";
+    EXPECT_EQ(j["fields"]["RunnerProbe.label"], "");
+    EXPECT_EQ(j["store"], nlohmann::json({{"Coins", 3}}));
+    EXPECT_EQ(j["object"]["name"], "Level Root");
+    EXPECT_EQ(j["object"]["active"], true);
+    EXPECT_TRUE(j["object"]["components"].contains("RunnerProbe"));
+    EXPECT_EQ(out.str().find('\n'), out.str().size() - 1) << "one line of JSON";
+}
+
+// ---- the executable ----------------------------------------------------------------------------------
+
+struct RunResult {
+    int code = -1;
+    std::string out;  // standard output and standard error together
+};
+
+RunResult run_game(const std::string& args) {
+    RunResult r;
+    const std::string command = std::string(MORVANE_BIN) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int status = pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class GameProcess : public ::testing::Test {
+protected:
+    GameProcess() {
+        dir = fs::temp_directory_path() /
+              ("morvane-process-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~GameProcess() override { fs::remove_all(dir); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return "'" + p.string() + "'";
+    }
+    fs::path dir;
+};
+
+TEST_F(GameProcess, ProgressSurvivesARestartOnOneStoreFile) {
+    const std::string db = "'" + (dir / "progress.db").string() + "'";
+    const std::string first = write("first.scn", "expect store Coins == 0\nstore Coins 150\nstore MyLevel 3\n");
+    const std::string second = write("second.scn", "expect store Coins == 150\nexpect store MyLevel == 3\n"
+                                                   "expect store UnlockBtns2 == 0\n");
+    RunResult a = run_game("--headless --store " + db + " --script " + first);
+    ASSERT_EQ(a.code, 0) << a.out;
+    RunResult b = run_game("--headless --store " + db + " --script " + second);
+    EXPECT_EQ(b.code, 0) << b.out;
+    // Without --store a headless run keeps nothing.
+    RunResult c = run_game("--headless --script " + second);
+    EXPECT_EQ(c.code, 1);
+    EXPECT_NE(c.out.find("second.scn:1: expected store Coins == 150, got 0"), std::string::npos) << c.out;
+}
+
+TEST_F(GameProcess, RefusesAStoreFileThatIsNotAStoreAndLeavesItAlone) {
+    const fs::path junk = dir / "notes.db";
+    std::ofstream(junk, std::ios::binary) << "these are my notes, not a progress store\n";
+    RunResult r = run_game("--headless --seconds 0 --store '" + junk.string() + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("error: "), std::string::npos) << r.out;
+    std::ifstream in(junk, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "these are my notes, not a progress store\n");
+}
+
+TEST_F(GameProcess, TheSameScenarioDumpsTheSameBytes) {
+    const std::string scn = write("dump.scn", "scene \"Level 2\"\nset FadeManager.fadeOut 1\nwait 1.3\n"
+                                              "dump \"Fade Overlay\"\nwait 2\ndump\n");
+    RunResult a = run_game("--headless --seed 7 --script " + scn);
+    RunResult b = run_game("--headless --seed 7 --script " + scn);
+    ASSERT_EQ(a.code, 0) << a.out;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out.find("\"scene\":{\"name\":\"Level 2\",\"index\":2}"), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find("\"object\":{\"name\":\"Fade Overlay\""), std::string::npos) << a.out;
+}
+
+TEST_F(GameProcess, BadCommandLinesAndScenariosExitNonZeroWithTheReason) {
+    const std::string bad = write("bad.scn", "wait 1\nwiat 2\n");
+    const struct {
+        std::string args;
+        int code;
+        std::string says;
+    } cases[] = {
+        {"--headless --script " + bad, 1, "bad.scn:2: unknown command \"wiat\""},
+        {"--headless --scene \"No Such Scene\"", 1, "error: no scene \"No Such Scene\" in the build list"},
+        {"--headless --scene-file '" + (dir / "absent.json").string() + "'", 1, "cannot open the file"},
+        {"--headless --fps 0", 2, "error: --fps takes a whole number from 1 to 1000, got \"0\""},
+        {"--headless --store", 2, "error: --store needs a value"},
+        {"--frobnicate", 2, "error: unknown option \"--frobnicate\" (try --help)"},
+        {"--help", 0, "--check-scenes"},
+        {"--check-scenes", 0, "scene data is valid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        RunResult r = run_game(c.args);
+        EXPECT_EQ(r.code, c.code) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace engine::test

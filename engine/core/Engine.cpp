@@ -43,6 +43,11 @@ void guarded(const Component& c, const char* what, F&& f) {
     }
 }
 
+// Delays and waits are float seconds and game time sums float frame times, so a delay that should end on
+// a frame can miss it by a rounding error (0.3f is a little more than three frames of 0.1f). Anything due
+// within this much of now is due now: far below a frame, far above the rounding.
+constexpr double k_due_slack = 1e-5;
+
 void collect_subtree(SceneObject& root, std::vector<SceneObject*>& out) {
     out.push_back(&root);
     for (Transform* child : root.transform().children()) collect_subtree(child->object(), out);
@@ -158,7 +163,7 @@ void Engine::run_updates() {
 }
 
 void Engine::run_invokes() {
-    const double now = time_.time_;
+    const double now = time_.time_ + k_due_slack;
     const uint64_t limit = invoke_seq_;  // calls scheduled while running wait for the next frame
     for (;;) {
         auto it = std::find_if(invokes_.begin(), invokes_.end(),
@@ -176,8 +181,8 @@ void Engine::run_invokes() {
 void Engine::run_routines() {
     in_routines_ = true;
     const size_t n = routines_.size();
-    const double now = time_.time_;
-    const double unscaled_now = time_.unscaled_time_;
+    const double now = time_.time_ + k_due_slack;
+    const double unscaled_now = time_.unscaled_time_ + k_due_slack;
     for (size_t i = 0; i < n; ++i) {
         if (routines_[i].dead) continue;
         Component* c = component_at(routines_[i].component);
@@ -201,7 +206,7 @@ void Engine::run_routines() {
 }
 
 void Engine::end_of_frame() {
-    const double now = time_.time_;
+    const double now = time_.time_ + k_due_slack;
     for (size_t i = 0; i < timed_destroys_.size();) {
         if (timed_destroys_[i].due <= now) {
             if (SceneObject* o = object_at(timed_destroys_[i].object)) destroy_queue_.push_back(o);
@@ -600,10 +605,15 @@ RoutineId Engine::start_routine(Component& c, Routine routine) {
     }
     const uint64_t id = ++routine_seq_;
     routines_.push_back({h, c.handle_, id, false});
-    const size_t index = routines_.size() - 1;
+    // The first step may start, stop or end routines, itself included. While any routine body is running
+    // nothing leaves the list (a stopped routine may be the one running), and this entry is found again
+    // by its id, as a nested start may have moved it.
+    const bool outermost = !in_routines_;
+    in_routines_ = true;
     h.resume();  // runs up to its first wait
-    if (h.done()) routines_[index].dead = true;
-    if (!in_routines_) {
+    in_routines_ = !outermost;
+    if (h.done()) stop_routine({id});
+    if (outermost) {
         // Outside the routine pass: finished or stopped entries can go now.
         auto dead = std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) {
             if (r.dead) r.handle.destroy();

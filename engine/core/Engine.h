@@ -86,10 +86,11 @@ public:
     SceneObject* find_by_name(std::string_view name) const;
     // Also inactive objects: scenarios and tools address objects by name whatever their state.
     SceneObject* find_by_name_any(std::string_view name) const;
+    // Objects being destroyed (seen from an on_destroy()) are gone for finds already.
     template <class T>
     T* find_object_of_type() const {
         for (SceneObject* o : objects_)
-            if (o->active_in_hierarchy())
+            if (!o->destroyed() && o->active_in_hierarchy())
                 if (T* t = o->get_component<T>(); t && t->enabled()) return t;
         return nullptr;
     }
@@ -97,7 +98,7 @@ public:
     void find_objects_of_type(std::vector<T*>& out) const {
         out.clear();
         for (SceneObject* o : objects_)
-            if (o->active_in_hierarchy())
+            if (!o->destroyed() && o->active_in_hierarchy())
                 for (auto& c : o->components())
                     if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
     }
@@ -116,6 +117,13 @@ public:
     // --- services -------------------------------------------------------------------------------------
     void add_service(EngineService* service) { services_.push_back(service); }
     void remove_service(EngineService* service);
+    // The first service of type S, or null: components reach physics, navigation, audio and input this way.
+    template <class S>
+    S* find_service() const {
+        for (EngineService* s : services_)
+            if (auto* typed = dynamic_cast<S*>(s)) return typed;
+        return nullptr;
+    }
     void set_store(ProgressStore* store) { store_ = store; }
     ProgressStore* store() const { return store_; }
     void set_rendering(bool rendering) { rendering_ = rendering; }

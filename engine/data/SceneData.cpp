@@ -81,6 +81,15 @@ std::string json_kind(const Json& j) {
     }
 }
 
+// `path` relative to `root` when it lies inside it.
+std::string shown_path(const std::string& root, const std::string& path) {
+    if (root.empty()) return path;
+    std::error_code ec;
+    const auto rel = std::filesystem::relative(path, root, ec);
+    if (ec || rel.empty() || rel == ".." || rel.native().rfind("../", 0) == 0) return path;
+    return rel.string();
+}
+
 bool read_text(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -94,6 +103,33 @@ bool read_text(const std::string& path, std::string& out) {
 bool valid_id(const std::string& id) {
     if (id.empty()) return false;
     return id.find_first_of("/:#~") == std::string::npos;
+}
+
+// "path.key", or just "key" at a template file's root (whose path is empty).
+std::string member(const std::string& path, const std::string& key) {
+    return path.empty() ? key : path + "." + key;
+}
+
+// "a Text", "an Image".
+std::string with_article(const std::string& noun) {
+    const bool vowel = !noun.empty() && std::string_view("AEIOUaeiou").find(noun.front()) != noun.npos;
+    return (vowel ? "an " : "a ") + noun;
+}
+
+// An integer JSON number within lo..hi (unsigned numbers too, which get<long long>() would wrap).
+bool integer_in(const Json& j, long long lo, long long hi, int& out) {
+    if (!j.is_number_integer()) return false;
+    long long v;
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<unsigned long long>();
+        if (u > static_cast<unsigned long long>(hi)) return false;
+        v = static_cast<long long>(u);
+    } else {
+        v = j.get<long long>();
+    }
+    if (v < lo || v > hi) return false;
+    out = static_cast<int>(v);
+    return true;
 }
 
 const std::set<std::string>& object_keys() {
@@ -118,16 +154,13 @@ struct data::SceneLibrary::Impl {
     std::map<std::string, TemplateSlot, std::less<>> templates;
     int synthetic_ids = 0;
 
-    std::string shown(const std::string& path) const {
-        if (display_root.empty()) return path;
-        std::error_code ec;
-        const auto rel = std::filesystem::relative(path, display_root, ec);
-        if (ec || rel.empty() || rel.native().rfind("..", 0) == 0) return path;
-        return rel.string();
-    }
+    std::string shown(const std::string& path) const { return shown_path(display_root, path); }
 
     // Loads template `name` (and the templates it uses); `chain` holds the templates being loaded.
     void resolve_template(const std::string& name, std::vector<std::string>& chain, std::vector<std::string>& errors);
+    // Once every template is loaded: a template whose template fields name a template with errors has
+    // errors itself (and so, in turn, may others).
+    void check_template_fields(std::vector<std::string>& errors);
 };
 
 namespace data {
@@ -164,11 +197,11 @@ public:
         parse_properties(j, path, out);
         if (auto c = j.find("components"); c != j.end()) {
             if (!c->is_array()) {
-                error(path + ".components", "expected an array, got " + json_kind(*c));
+                error(member(path, "components"), "expected an array, got " + json_kind(*c));
             } else {
                 for (size_t i = 0; i < c->size(); ++i) {
                     ComponentSpec spec;
-                    if (parse_component((*c)[i], path + ".components[" + std::to_string(i) + "]", spec))
+                    if (parse_component((*c)[i], member(path, "components[" + std::to_string(i) + "]"), spec))
                         out.components.push_back(std::move(spec));
                 }
             }
@@ -180,12 +213,12 @@ public:
         auto ch = j.find("children");
         if (ch == j.end()) return;
         if (!ch->is_array()) {
-            error(path + ".children", "expected an array, got " + json_kind(*ch));
+            error(member(path, "children"), "expected an array, got " + json_kind(*ch));
             return;
         }
         for (size_t i = 0; i < ch->size(); ++i) {
             ObjectSpec child;
-            parse_object((*ch)[i], path + ".children[" + std::to_string(i) + "]", child);
+            parse_object((*ch)[i], member(path, "children[" + std::to_string(i) + "]"), child);
             out.children.push_back(std::move(child));
         }
     }
@@ -195,9 +228,9 @@ private:
         auto id = j.find("id");
         if (id == j.end()) return;
         if (!id->is_string()) {
-            error(path + ".id", "expected a string, got " + json_kind(*id));
+            error(member(path, "id"), "expected a string, got " + json_kind(*id));
         } else if (!valid_id(id->get<std::string>())) {
-            error(path + ".id", "\"" + id->get<std::string>() + "\" is not a valid id (not empty, no / : # ~)");
+            error(member(path, "id"), "\"" + id->get<std::string>() + "\" is not a valid id (not empty, no / : # ~)");
         } else {
             out.id = id->get<std::string>();
         }
@@ -206,27 +239,26 @@ private:
     void parse_properties(const Json& j, const std::string& path, ObjectSpec& out) {
         if (auto v = j.find("name"); v != j.end()) {
             if (v->is_string()) out.name = v->get<std::string>();
-            else error(path + ".name", "expected a string, got " + json_kind(*v));
+            else error(member(path, "name"), "expected a string, got " + json_kind(*v));
         }
         if (auto v = j.find("tag"); v != j.end()) {
             if (v->is_string()) out.tag = v->get<std::string>();
-            else error(path + ".tag", "expected a string, got " + json_kind(*v));
+            else error(member(path, "tag"), "expected a string, got " + json_kind(*v));
         }
         if (auto v = j.find("layer"); v != j.end()) {
-            if (v->is_number_integer() && v->get<long long>() >= 0 && v->get<long long>() < 32)
-                out.layer = v->get<int>();
-            else error(path + ".layer", "expected an integer 0..31, got " + json_kind(*v));
+            if (!integer_in(*v, 0, 31, out.layer))
+                error(member(path, "layer"), "expected an integer 0..31, got " + json_kind(*v));
         }
         if (auto v = j.find("active"); v != j.end()) {
             if (v->is_boolean()) out.active = v->get<bool>();
-            else error(path + ".active", "expected a boolean, got " + json_kind(*v));
+            else error(member(path, "active"), "expected a boolean, got " + json_kind(*v));
         }
-        if (auto v = j.find("position"); v != j.end()) read_vec3(*v, path + ".position", out.position);
+        if (auto v = j.find("position"); v != j.end()) read_vec3(*v, member(path, "position"), out.position);
         if (auto v = j.find("rotation"); v != j.end()) {
             Vec3 euler;
-            if (read_vec3(*v, path + ".rotation", euler)) out.rotation = Quat::euler(euler);
+            if (read_vec3(*v, member(path, "rotation"), euler)) out.rotation = Quat::euler(euler);
         }
-        if (auto v = j.find("scale"); v != j.end()) read_vec3(*v, path + ".scale", out.scale);
+        if (auto v = j.find("scale"); v != j.end()) read_vec3(*v, member(path, "scale"), out.scale);
     }
 
     bool read_numbers(const Json& j, const std::string& path, size_t min_n, size_t max_n, float* out,
@@ -259,11 +291,11 @@ private:
             if (!use_keys.count(it.key()))
                 error(path, "unknown key \"" + it.key() + "\" in a template use");
         if (!name_json.is_string()) {
-            error(path + ".template", "expected a template name, got " + json_kind(name_json));
+            error(member(path, "template"), "expected a template name, got " + json_kind(name_json));
             return;
         }
         const std::string name = name_json.get<std::string>();
-        const TemplateData* tmpl = use_template(name, path + ".template");
+        const TemplateData* tmpl = use_template(name, member(path, "template"));
         if (!tmpl) return;
 
         ObjectSpec use_id_holder;
@@ -281,11 +313,12 @@ private:
         // Component entries override the fields of the root's component of the same type, or add one.
         if (auto c = j.find("components"); c != j.end()) {
             if (!c->is_array()) {
-                error(path + ".components", "expected an array, got " + json_kind(*c));
+                error(member(path, "components"), "expected an array, got " + json_kind(*c));
             } else {
                 for (size_t i = 0; i < c->size(); ++i) {
                     ComponentSpec spec;
-                    if (!parse_component((*c)[i], path + ".components[" + std::to_string(i) + "]", spec)) continue;
+                    const std::string cpath = member(path, "components[" + std::to_string(i) + "]");
+                    if (!parse_component((*c)[i], cpath, spec)) continue;
                     auto existing = std::find_if(out.components.begin(), out.components.end(),
                                                  [&](const ComponentSpec& s) { return s.type == spec.type; });
                     if (existing == out.components.end()) {
@@ -328,19 +361,41 @@ private:
         return slot->second.data.get();
     }
 
+    // The template's ids as seen from the file using it: the root becomes the use's id, the others
+    // "use-id/inner-id". A template whose root is itself a template use already has ids "root-id/inner-id";
+    // those lose the template's own root id, so they read "use-id/inner-id" too.
     static void collect_renames(const ObjectSpec& o, const std::string& root_id, const std::string& prefix,
                                 std::unordered_map<std::string, std::string>& renamed) {
-        if (!o.id.empty()) renamed[o.id] = o.id == root_id ? prefix : prefix + "/" + o.id;
+        if (!o.id.empty()) {
+            if (o.id == root_id)
+                renamed[o.id] = prefix;
+            else if (!root_id.empty() && o.id.rfind(root_id + "/", 0) == 0)
+                renamed[o.id] = prefix + o.id.substr(root_id.size());
+            else
+                renamed[o.id] = prefix + "/" + o.id;
+        }
         for (const auto& c : o.children) collect_renames(c, root_id, prefix, renamed);
+    }
+    // Paths inside the template read "USE-PATH (template NAME INNER-PATH)", so a message about anything
+    // that came from a template names both the use and the place in the template.
+    static std::string inside(const std::string& use_path, const std::string& name,
+                              const std::string& inner) {
+        return use_path + " (template " + name + (inner.empty() ? "" : " " + inner) + ")";
     }
     static void apply_renames(ObjectSpec& o, const std::unordered_map<std::string, std::string>& renamed,
                               const std::string& use_path, const std::string& name) {
         if (auto it = renamed.find(o.id); it != renamed.end()) o.id = it->second;
-        o.path = use_path + " (template " + name + (o.path.empty() ? "" : " " + o.path) + ")";
-        for (auto& c : o.components)
-            for (auto& f : c.fields)
-                for (auto& r : f.refs)
+        o.path = inside(use_path, name, o.path);
+        for (auto& c : o.components) {
+            c.path = inside(use_path, name, c.path);
+            for (auto& f : c.fields) {
+                f.path = inside(use_path, name, f.path);
+                for (auto& r : f.refs) {
+                    r.path = inside(use_path, name, r.path);
                     if (auto it = renamed.find(r.id); it != renamed.end()) r.id = it->second;
+                }
+            }
+        }
         for (auto& c : o.children) apply_renames(c, renamed, use_path, name);
     }
 
@@ -414,12 +469,19 @@ private:
         return true;
     }
 
+    // A template field only names its template, so templates may name each other (or themselves) freely.
+    // In a scene the named template must be valid; inside templates that is checked once all are loaded.
     bool parse_template_name(const Json& j, const std::string& path, std::string& out) {
         if (j.is_null()) return true;
         if (!j.is_string()) return wrong(path, FieldKind::Template, j);
         out = j.get<std::string>();
-        if (!lib_.templates.count(out)) {
+        auto slot = lib_.templates.find(out);
+        if (slot == lib_.templates.end()) {
             error(path, "no template named \"" + out + "\"");
+            return false;
+        }
+        if (!chain_ && slot->second.state != TemplateSlot::State::ok) {
+            error(path, "template \"" + out + "\" has errors and cannot be used");
             return false;
         }
         return true;
@@ -431,11 +493,12 @@ private:
                 if (!j.is_boolean()) return wrong(path, kind, j);
                 out = j.get<bool>();
                 return true;
-            case FieldKind::Int:
-                if (!j.is_number_integer() || j.get<long long>() < INT_MIN || j.get<long long>() > INT_MAX)
-                    return wrong(path, kind, j);
-                out = j.get<int>();
+            case FieldKind::Int: {
+                int v = 0;
+                if (!integer_in(j, INT_MIN, INT_MAX, v)) return wrong(path, kind, j);
+                out = v;
                 return true;
+            }
             case FieldKind::Float:
                 if (!j.is_number()) return wrong(path, kind, j);
                 out = j.get<float>();
@@ -548,8 +611,8 @@ public:
         if (!o.id.empty()) {
             auto [it, fresh] = ids_.emplace(o.id, &o);
             if (!fresh)
-                errors_.push_back(file_ + ": " + o.path + ".id: duplicate id \"" + o.id + "\" (also at " +
-                                  it->second->path + ")");
+                errors_.push_back(file_ + ": " + member(o.path, "id") + ": duplicate id \"" + o.id + "\" (also at " +
+                                  (it->second->path.empty() ? "the root object" : it->second->path) + ")");
         }
         for (const auto& c : o.children) add_ids(c);
     }
@@ -572,10 +635,10 @@ private:
         const bool component = f.info->kind == FieldKind::Component || f.info->kind == FieldKind::ComponentList;
         if (!component) return;
         const TypeInfo* field_type = registry().find(f.info->ref_type);
-        const std::string field_type_name = field_type ? field_type->name : "component";
+        const std::string field_type_name = field_type ? field_type->name : "component of the field's type";
         if (r.type && !r.type->is_a(f.info->ref_type)) {
-            errors_.push_back(file_ + ": " + r.path + ": \"#" + r.id + ":" + r.type->name + "\" is not a " +
-                              field_type_name);
+            errors_.push_back(file_ + ": " + r.path + ": \"#" + r.id + ":" + r.type->name + "\" is " +
+                              with_article(r.type->name) + ", not " + with_article(field_type_name));
             return;
         }
         const std::type_index want = r.type ? r.type->type : f.info->ref_type;
@@ -597,6 +660,10 @@ bool parse_json_file(const std::string& path, const std::string& shown, Json& ou
         std::error_code ec;
         errors.push_back(shown + ": cannot open the file" +
                          (std::filesystem::exists(path, ec) ? "" : " (it does not exist)"));
+        return false;
+    }
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        errors.push_back(shown + ": the file is empty (expected a JSON object)");
         return false;
     }
     try {
@@ -639,8 +706,12 @@ void parse_scene(SceneLibrary::Impl& lib, const std::string& path, ParsedScene& 
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "objects") errors.push_back(shown + ": unknown key \"" + it.key() + "\" (a scene has \"objects\")");
     auto objects = j.find("objects");
-    if (objects == j.end() || !objects->is_array()) {
-        errors.push_back(shown + ": objects: expected an array of objects");
+    if (objects == j.end()) {
+        errors.push_back(shown + ": missing \"objects\" (an array of objects)");
+        return;
+    }
+    if (!objects->is_array()) {
+        errors.push_back(shown + ": objects: expected an array of objects, got " + json_kind(*objects));
         return;
     }
     Parser parser(lib, shown, errors, nullptr);
@@ -764,6 +835,39 @@ void data::SceneLibrary::Impl::resolve_template(const std::string& name, std::ve
     }
 }
 
+void data::SceneLibrary::Impl::check_template_fields(std::vector<std::string>& errors) {
+    // The path and name of the first template field in `o` naming a template that is not valid.
+    auto bad_field = [&](const data::ObjectSpec& o, auto& self, std::string& path, std::string& name) -> bool {
+        for (const auto& c : o.components)
+            for (const auto& f : c.fields)
+                for (size_t i = 0; i < f.templates.size(); ++i) {
+                    const std::string& t = f.templates[i];
+                    if (t.empty()) continue;
+                    auto it = templates.find(t);
+                    if (it != templates.end() && it->second.state == data::TemplateSlot::State::ok) continue;
+                    path = f.info->kind == FieldKind::TemplateList ? f.path + "[" + std::to_string(i) + "]" : f.path;
+                    name = t;
+                    return true;
+                }
+        for (const auto& child : o.children)
+            if (self(child, self, path, name)) return true;
+        return false;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto& [template_name, slot] : templates) {
+            if (slot.state != data::TemplateSlot::State::ok) continue;
+            std::string path, used;
+            if (!bad_field(slot.data->root, bad_field, path, used)) continue;
+            errors.push_back(shown(slot.path) + ": " + path + ": template \"" + used +
+                             "\" has errors and cannot be used");
+            slot.state = data::TemplateSlot::State::failed;
+            slot.data.reset();
+            changed = true;
+        }
+    }
+}
+
 data::SceneLibrary::SceneLibrary() : impl_(std::make_unique<Impl>()) {}
 data::SceneLibrary::~SceneLibrary() = default;
 
@@ -790,6 +894,7 @@ std::vector<std::string> data::SceneLibrary::load_templates(const std::string& f
         std::vector<std::string> chain;
         impl_->resolve_template(name, chain, errors);
     }
+    impl_->check_template_fields(errors);
     return errors;
 }
 
@@ -859,7 +964,10 @@ std::vector<std::string> data::check_all(const std::string& build_list_path, con
     std::vector<std::string> errors = lib.load_templates(templates_folder);
     SceneManager scenes;
     if (std::string e = scenes.load_build_list(build_list_path); !e.empty()) {
-        errors.push_back(e);
+        // The build list reader names the file as given; show it like every other file.
+        if (e.rfind(build_list_path, 0) == 0)
+            e = shown_path(display_root, build_list_path) + e.substr(build_list_path.size());
+        errors.push_back(std::move(e));
         return errors;
     }
     for (const auto& entry : scenes.build_list()) {

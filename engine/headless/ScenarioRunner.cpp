@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/headless/StateDump.h"
 #include "engine/store/ProgressStore.h"
+#include "engine/ui/UiInput.h"
 
 namespace engine::headless {
 
@@ -179,8 +180,19 @@ std::string check_shape(const Command& c) {
         if (n > 1 || (n == 1 && a[0].kind != Arg::Kind::String)) return "expected dump or dump \"Object Name\"";
         return {};
     }
-    if (cmd == "tap" || cmd == "down" || cmd == "up" || cmd == "stick" || cmd == "drag")
-        return "\"" + cmd + "\" needs touch input, which this build of the game does not have";
+    if (cmd == "tap" || cmd == "down" || cmd == "up") {
+        if (n != 1 || a[0].kind != Arg::Kind::String) return "expected " + cmd + " \"Object Name\"";
+        return {};
+    }
+    if (cmd == "stick") {
+        if (n != 2 || !a[0].is_number() || !a[1].is_number()) return "expected stick X Y (each -1 to 1)";
+        if (std::fabs(a[0].number) > 1 || std::fabs(a[1].number) > 1) return "a stick deflection is -1 to 1 on each axis";
+        return {};
+    }
+    if (cmd == "drag") {
+        if (n != 2 || !a[0].is_number() || !a[1].is_number()) return "expected drag DX DY (pixels, y up)";
+        return {};
+    }
     if (cmd == "online" || cmd == "ads")
         return "\"" + cmd + "\" needs the simulated ad networks, which this build of the game does not have";
     return "unknown command \"" + cmd + "\"";
@@ -297,6 +309,30 @@ std::string ScenarioRunner::load_scene(const SceneEntry& entry) {
     const SceneEntry& active = engine_.scenes().active();
     if (active.name != entry.name || active.build_index != entry.build_index)
         return "scene \"" + entry.name + "\" did not load (see the errors above)";
+    return {};
+}
+
+std::string ScenarioRunner::touch(const Command& c) {
+    UiInput* ui = engine_.find_service<UiInput>();
+    if (!ui) return "this run has no touch input";
+    const auto& a = c.args;
+    std::string why;
+    if (c.name == "stick") {
+        if (!ui->set_stick({static_cast<float>(a[0].number), static_cast<float>(a[1].number)}, why))
+            return "stick: " + why;
+        return {};
+    }
+    if (c.name == "drag") {
+        if (!ui->drag({static_cast<float>(a[0].number), static_cast<float>(a[1].number)}, why)) return "drag: " + why;
+        return {};
+    }
+    SceneObject* target = engine_.find_by_name_any(a[0].text);
+    if (!target) return "no object named \"" + a[0].text + "\"";
+    const bool ok = c.name == "tap" ? ui->tap(*target, why) : c.name == "down" ? ui->press(*target, why)
+                                                                                 : ui->release(*target, why);
+    if (!ok) return c.name + " \"" + a[0].text + "\": " + why;
+    // The frame that delivers the press (and release) to the control.
+    engine_.step_frame(frame_time_);
     return {};
 }
 
@@ -510,6 +546,8 @@ Outcome ScenarioRunner::run(const Scenario& scenario) {
                     }
                 }
             }
+        } else if (c.name == "tap" || c.name == "down" || c.name == "up" || c.name == "stick" || c.name == "drag") {
+            error = touch(c);
         } else if (c.name == "dump") {
             const SceneObject* o = nullptr;
             if (!a.empty()) {

@@ -10,6 +10,13 @@
 //   expect Class.field OP NUMBER               OP: == != < <= > >= (floats compare with a small tolerance;
 //   expect store KEY OP NUMBER                 true and false stand for 1 and 0)
 //   expect active "Name"  expect inactive "Name"
+//   tap "Name"  down "Name"  up "Name"       press and release / press / release a control by its object's
+//                                            name, through the same path as a finger; steps the frame that
+//                                            delivers it (fails if the control is inactive, covered or not
+//                                            interactable)
+//   stick X Y                                hold the on-screen stick at a deflection (-1..1) until changed;
+//                                            stick 0 0 lets go
+//   drag DX DY                               move a finger on the drag area by pixels (y up) over the next frame
 //   dump                  dump "Name"          the state as one line of JSON (see StateDump.h)
 //
 // `#` starts a comment, strings are in double quotes (\" and \\ inside). Messages read "FILE:LINE: ...".
@@ -97,6 +104,8 @@ public:
     static constexpr uint64_t k_max_wait_frames = 1'000'000;
 
 private:
+    std::string touch(const Command& c);
+
     Engine& engine_;
     const TypeRegistry* types_;
     float frame_time_;

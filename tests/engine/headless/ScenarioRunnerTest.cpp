@@ -12,7 +12,11 @@
 #include <string>
 
 #include "engine/headless/ScenarioRunner.h"
+#include "engine/core/EngineTypes.h"
 #include "engine/store/ProgressStore.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UiInput.h"
+#include "engine/ui/Widgets.h"
 #include "tests/engine/core/CoreTestSupport.h"
 
 namespace engine::test {
@@ -148,7 +152,9 @@ TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
         {"dump Player", "expected dump or dump \"Object Name\""},
         {"call RunnerProbe.SetLabel \"open", "a string is not closed (missing \")"},
         {"call RunnerProbe.SetLabel \"a\\n\"", "unknown escape \"\\n\" in a string (only \\\" and \\\\)"},
-        {"tap \"Play Button\"", "\"tap\" needs touch input, which this build of the game does not have"},
+        {"tap Play", "expected tap \"Object Name\""},
+        {"stick 2 0", "a stick deflection is -1 to 1 on each axis"},
+        {"drag 5", "expected drag DX DY (pixels, y up)"},
         {"ads rewarded complete", "\"ads\" needs the simulated ad networks, which this build of the game does not have"},
     };
     for (const ParseCase& c : cases) {
@@ -210,6 +216,47 @@ TEST_F(Runner, DumpShowsSceneTimeFieldsStoreAndOneObject) {
     EXPECT_EQ(j["object"]["active"], true);
     EXPECT_TRUE(j["object"]["components"].contains("RunnerProbe"));
     EXPECT_EQ(out.str().find('\n'), out.str().size() - 1) << "one line of JSON";
+}
+
+// Touch commands go through the pointer service, as a finger would.
+TEST_F(Runner, TouchCommandsPressControlsThroughThePointerPath) {
+    register_engine_types();
+    UiInput ui;
+    engine.add_service(&ui);
+    SceneObject* canvas = engine.create_object("Canvas");
+    canvas->add_component<Canvas>();
+    auto button = [&](const char* name, float x) {
+        SceneObject* o = engine.create_object(name, canvas);
+        UiRect* r = o->add_component<UiRect>();
+        r->anchor_min = r->anchor_max = {0.5f, 0.5f};
+        r->offset_min = {x - 40, -40};
+        r->offset_max = {x + 40, 40};
+        o->add_component<Image>();
+        Button* b = o->add_component<Button>();
+        b->on_click = {"RunnerProbe.Add(2)"};
+        b->on_click_targets = {ObjectRef(engine.find_by_name_any("Menu Root"))};
+        b->refresh_bindings();
+        return b;
+    };
+    button("Play Button", -200);
+    button("Locked Button", 200)->set_interactable(false);
+
+    EXPECT_EQ(play("tap \"Play Button\"\nexpect RunnerProbe.counter == 2\n"), Outcome::passed) << err.str();
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"tap \"Locked Button\"", "tap \"Locked Button\": not interactable"},
+        {"tap \"Nobody\"", "no object named \"Nobody\""},
+        {"stick 0 1", "stick: no active joystick"},
+        {"drag 10 0", "drag: no active touch field"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(play(std::string(c.line) + "\n"), Outcome::failed) << c.line;
+        EXPECT_EQ(err.str(), std::string("t.scn:1: ") + c.message + "\n");
+    }
+    EXPECT_EQ(RunnerProbe::counter, 2);
+    engine.remove_service(&ui);
 }
 
 // ---- the executable ----------------------------------------------------------------------------------

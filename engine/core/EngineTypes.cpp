@@ -2,6 +2,7 @@
 #include "engine/core/EngineTypes.h"
 
 #include "engine/core/TypeRegistry.h"
+#include "engine/ui/UiInputTypes.h"
 #include "engine/ui/Widgets.h"
 
 namespace engine {
@@ -14,6 +15,7 @@ void register_engine_types() {
     r.add<Graphic>("Graphic");
     r.add<Image>("Image");
     r.add<Text>("Text");
+    register_ui_input_types();
 }
 
 }  // namespace engine

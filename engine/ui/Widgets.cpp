@@ -14,7 +14,9 @@ void UiRect::reflect(TypeBuilder<UiRect>& t) {
         .field("offset_max", &UiRect::offset_max);
 }
 
-void Graphic::reflect(TypeBuilder<Graphic>& t) { t.property("color", &Graphic::color, &Graphic::set_color); }
+void Graphic::reflect(TypeBuilder<Graphic>& t) {
+    t.property("color", &Graphic::color, &Graphic::set_color).field("raycast_target", &Graphic::raycast_target);
+}
 
 void Image::reflect(TypeBuilder<Image>& t) {
     t.base<Graphic>()

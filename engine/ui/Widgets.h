@@ -33,6 +33,9 @@ public:
 // Something drawn on the canvas with a colour.
 class Graphic : public Component {
 public:
+    // Whether it takes pointer presses (and so blocks what lies beneath it); turn off for overlays that
+    // only show, such as a screen fade.
+    bool raycast_target = true;
     Color color() const { return color_; }
     void set_color(Color c) { color_ = c; }
     static void reflect(TypeBuilder<Graphic>& t);

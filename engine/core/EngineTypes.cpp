@@ -2,6 +2,9 @@
 #include "engine/core/EngineTypes.h"
 
 #include "engine/core/TypeRegistry.h"
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/effects/EffectsTypes.h"
 #include "engine/ui/UiInputTypes.h"
 #include "engine/ui/Widgets.h"
 
@@ -16,6 +19,9 @@ void register_engine_types() {
     r.add<Image>("Image");
     r.add<Text>("Text");
     register_ui_input_types();
+    register_anim_types();
+    register_audio_types();
+    register_effects_types();
 }
 
 }  // namespace engine

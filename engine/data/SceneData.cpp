@@ -6,6 +6,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -34,6 +35,7 @@ struct FieldSpec {
 
 struct ComponentSpec {
     const TypeInfo* type = nullptr;
+    std::optional<bool> enabled;  // "enabled": false starts the component switched off
     std::vector<FieldSpec> fields;
     std::string path;
 };
@@ -325,6 +327,7 @@ private:
                         out.components.push_back(std::move(spec));
                         continue;
                     }
+                    if (spec.enabled) existing->enabled = spec.enabled;
                     for (FieldSpec& f : spec.fields) {
                         auto same = std::find_if(existing->fields.begin(), existing->fields.end(),
                                                  [&](const FieldSpec& g) { return g.info == f.info; });
@@ -420,6 +423,15 @@ private:
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (it.key() == "type") continue;
             const std::string fpath = out.path + "." + it.key();
+            if (it.key() == "enabled") {
+                if (it.value().is_boolean()) {
+                    out.enabled = it.value().get<bool>();
+                } else {
+                    error(fpath, "expected a boolean, got " + json_kind(it.value()));
+                    ok = false;
+                }
+                continue;
+            }
             const FieldInfo* info = out.type->field(it.key());
             if (!info) {
                 error(fpath, "no field \"" + it.key() + "\" in " + type_name);
@@ -741,7 +753,11 @@ public:
         o->transform().set_local_scale(spec.scale);
         if (!spec.active) o->set_active(false);
         if (!spec.id.empty()) ids_[spec.id] = o;
-        for (const auto& c : spec.components) pending_.push_back({o->add_component(*c.type), &c});
+        for (const auto& c : spec.components) {
+            Component* component = o->add_component(*c.type);
+            if (c.enabled && !*c.enabled) component->set_enabled(false);
+            pending_.push_back({component, &c});
+        }
         for (const auto& child : spec.children) build(engine, child, o);
         return o;
     }

@@ -5,7 +5,7 @@
 //   {"objects": [
 //      {"id": "hud", "name": "Play Screen", "tag": "Untagged", "layer": 5, "active": false,
 //       "position": [0, 0, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
-//       "components": [{"type": "Image", "color": [0, 0, 0, 1], "fill_amount": 0.5}],
+//       "components": [{"type": "Image", "enabled": false, "color": [0, 0, 0, 1], "fill_amount": 0.5}],
 //       "children": [ ... ]},
 //      {"template": "Zombie", "id": "z1", "position": [4, 0, 9],
 //       "components": [{"type": "AnimalsTurn", "hits": 3}]}     <- overrides the root's fields

@@ -130,6 +130,8 @@ const std::vector<BadCase> k_bad_cases = {
      {R"(bad/wrong_component_type.json: objects[0].components[1] (DataProbe).image: "#a:Text" is a Text, not an Image)"}},
     {"bad/wrong_list_item.json",
      {R"(bad/wrong_list_item.json: objects[0].components[0] (DataProbe).amounts[1]: expected an integer, got a string ("two"))"}},
+    {"bad/wrong_enabled.json",
+     {"bad/wrong_enabled.json: objects[0].components[0] (DataProbe).enabled: expected a boolean, got 0"}},
     {"bad/wrong_value.json",
      {"bad/wrong_value.json: objects[0].components[0] (DataProbe).count: expected an integer, got 2.5"}},
     {"bad/wrong_vector.json",
@@ -232,6 +234,9 @@ TEST_F(SceneDataTest, GoodSceneBuildsEveryObjectFieldAndReference) {
     Text* label_text = label->get_component<Text>();
     ASSERT_NE(label_text, nullptr);
     EXPECT_EQ(label_text->text, "hi");
+    EXPECT_TRUE(label_text->enabled());
+    ASSERT_NE(hud->get_component<Image>(), nullptr);
+    EXPECT_FALSE(hud->get_component<Image>()->enabled()) << "\"enabled\": false starts a component switched off";
 
     SceneObject* probe_object = engine.find_by_name_any("Probe");
     ASSERT_NE(probe_object, nullptr);

@@ -1,0 +1,47 @@
+// The engine step that advances every enabled AnimationPlayer once a frame, after routines, in game time
+// (a time scale of 0 freezes animation).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/ClipLibrary.h"
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+class AnimationPlayer;
+
+class AnimationService : public EngineService {
+  public:
+    // Clips come from the shared library (MORVANE_DATA_DIR/assets/anim).
+    AnimationService();
+    // Clips come from `clip_folder` (tests, tools, another data folder).
+    explicit AnimationService(std::string clip_folder);
+    ~AnimationService() override;
+    AnimationService(const AnimationService&) = delete;
+    AnimationService& operator=(const AnimationService&) = delete;
+
+    ClipLibrary& clips() { return *library_; }
+    size_t player_count() const;
+
+    void frame_step(float dt) override;
+
+    // Kept up to date by the players' on_enable() and on_disable().
+    void add(AnimationPlayer& player);
+    void remove(AnimationPlayer& player);
+
+  private:
+    void adopt_running_players();
+
+    std::unique_ptr<ClipLibrary> own_library_;
+    ClipLibrary* library_;
+    std::vector<AnimationPlayer*> players_;
+    std::vector<AnimationPlayer*> scratch_;
+    bool stepping_ = false;
+    bool holes_ = false;
+    bool adopted_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,6 @@
+// Registers the audio component types.
+#pragma once
+
+namespace engine {
+void register_audio_types();
+}

@@ -68,11 +68,7 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
-    std::vector<SceneObject*> roots;
-    for (SceneObject* o : objects_)
-        if (!o->destroyed_ && !o->transform().parent()) roots.push_back(o);
-    for (SceneObject* o : roots) destroy_now(o);
-    compact_lists();
+    destroy_all_objects();
     for (auto& r : routines_) r.handle.destroy();
     routines_.clear();
     current_ = nullptr;
@@ -542,6 +538,14 @@ bool Engine::load_scene_now(const SceneEntry& entry) {
         return false;
     }
     return builder_->build_scene(*this, entry);
+}
+
+void Engine::destroy_all_objects() {
+    std::vector<SceneObject*> roots;
+    for (SceneObject* o : objects_)
+        if (!o->destroyed_ && !o->transform().parent()) roots.push_back(o);
+    for (SceneObject* o : roots) destroy_now(o);
+    compact_lists();
 }
 
 void Engine::unload_scene_objects() {

@@ -70,6 +70,8 @@ public:
     void destroy(Component* component);
     // Keeps a root object (and its children) alive across scene loads.
     void keep_across_loads(SceneObject* object);
+    // Destroys every object now, kept ones included (shutting down: before the services go).
+    void destroy_all_objects();
 
     // Objects created inside a batch wake together: every awake() of the batch before any on_enable().
     void begin_batch();

@@ -5,6 +5,8 @@
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/effects/EffectsTypes.h"
+#include "engine/nav/NavTypes.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/ui/UiInputTypes.h"
 #include "engine/ui/Widgets.h"
 
@@ -19,6 +21,8 @@ void register_engine_types() {
     r.add<Image>("Image");
     r.add<Text>("Text");
     register_ui_input_types();
+    register_physics_types();
+    nav::register_nav_types();
     register_anim_types();
     register_audio_types();
     register_effects_types();

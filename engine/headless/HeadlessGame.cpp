@@ -1,5 +1,6 @@
 #include "engine/headless/HeadlessGame.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "engine/core/Random.h"
 #include "engine/data/SceneData.h"
 #include "engine/headless/ScenarioRunner.h"
+#include "engine/platform/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 
 namespace engine::headless {
@@ -44,6 +46,13 @@ bool pick_first_scene(const Options& options, const SceneManager& scenes, SceneE
     }
     out = *e;
     return true;
+}
+
+// Baked navigation meshes are kept in the user's cache folder; a run without one bakes every time.
+std::string nav_cache_folder() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return (fs::path(xdg) / "morvane" / "nav").string();
+    if (const char* home = std::getenv("HOME"); home && *home) return (fs::path(home) / ".cache" / "morvane" / "nav").string();
+    return {};
 }
 
 }  // namespace
@@ -84,6 +93,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     }
     engine.set_scene_builder(&library);
     engine.set_store(store.get());
+    ServiceSet services(engine, nav_cache_folder());
 
     SceneEntry first;
     if (!pick_first_scene(options, engine.scenes(), first, err)) return 1;

@@ -3,11 +3,23 @@
 
 #include "engine/core/EngineTypes.h"
 #include "engine/core/TypeRegistry.h"
+#include "game/level/MyGamePlay.h"
 #include "game/menu/FadeManager.h"
+#include "game/menu/SelectionDemoScript.h"
+#include "game/player/Controller.h"
+#include "game/player/JoyStickAnabler.h"
+#include "game/player/MyPlayer.h"
+#include "game/player/WeaponRotator.h"
 
 void register_game_types() {
     engine::register_engine_types();
     engine::TypeRegistry& r = engine::registry();
     if (r.find("FadeManager")) return;
     r.add<FadeManager>("FadeManager");
+    r.add<SelectionDemoScript>("SelectionDemoScript");
+    r.add<MyGamePlay>("MyGamePlay");
+    r.add<MyPlayer>("MyPlayer");
+    r.add<Controller>("Controller");
+    r.add<JoyStickAnabler>("JoyStickAnabler");
+    r.add<WeaponRotator>("WeaponRotator");
 }

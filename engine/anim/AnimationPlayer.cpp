@@ -52,7 +52,7 @@ void AnimationPlayer::resolve_clips() {
     resolved_ = true;
     ClipLibrary& lib = library();
     for (const std::string& name : clip_names) {
-        if (index_of(name) >= 0) continue;
+        if (index_of(clip_name_of(name)) >= 0) continue;
         std::shared_ptr<const AnimationClip> clip = lib.find(name);
         if (!clip) {
             log::warning("AnimationPlayer on \"%s\": clip \"%s\" is missing; it will not play",

@@ -18,7 +18,8 @@ struct FieldInfo;
 
 class AnimationPlayer : public Component {
   public:
-    // The clips this player holds, looked up by name in the clip library when the player wakes.
+    // The clips this player holds, looked up by name in the clip library when the player wakes ("Run", or
+    // "zombie/Run" for a set's own clip, which then plays as "Run").
     std::vector<std::string> clip_names;
     // Played whenever the player is enabled, when play_automatically is set.
     std::string default_clip;

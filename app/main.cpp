@@ -1,10 +1,13 @@
-// The game's entry point: reads the command line, registers the game's types and runs the game.
+// The game's entry point: reads the command line, registers the game's types and runs the game: in the
+// window (the default), headless, or the scene check.
 #include <iostream>
 #include <string_view>
 #include <vector>
 
 #include "engine/headless/CommandLine.h"
 #include "engine/headless/HeadlessGame.h"
+#include "engine/platform/PlatformSettings.h"
+#include "engine/platform/WindowedGame.h"
 #include "game/state/GameTypes.h"
 
 int main(int argc, char** argv) {
@@ -19,9 +22,13 @@ int main(int argc, char** argv) {
         std::cout << engine::headless::usage_text(argv[0]);
         return 0;
     }
+    if (!options.platform.empty()) {
+        engine::platform::RunningPlatform platform = engine::platform::RunningPlatform::android;
+        engine::platform::parse_platform(options.platform, platform);  // checked by the command line
+        engine::platform::set_running_platform(platform);
+    }
     register_game_types();
     if (options.check_scenes) return engine::headless::check_scenes(options, std::cout, std::cerr);
-    if (!options.headless)
-        std::cerr << "The windowed game is not built yet: running headless instead (a state dump follows).\n";
-    return engine::headless::run_headless(options, std::cout, std::cerr);
+    if (options.headless) return engine::headless::run_headless(options, std::cout, std::cerr);
+    return engine::platform::run_windowed(options, std::cout, std::cerr);
 }

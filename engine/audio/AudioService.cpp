@@ -16,6 +16,7 @@ AudioService::AudioService() : bank_(&SoundBank::shared()), device_(std::make_un
     sources_.reserve(k_reserved_sources);
     voices_.reserve(k_reserved_sources);
     held_.reserve(k_reserved_sources);
+    held_before_.reserve(k_reserved_sources);
 }
 
 AudioService::AudioService(std::string recipe_folder)
@@ -25,6 +26,7 @@ AudioService::AudioService(std::string recipe_folder)
     sources_.reserve(k_reserved_sources);
     voices_.reserve(k_reserved_sources);
     held_.reserve(k_reserved_sources);
+    held_before_.reserve(k_reserved_sources);
 }
 
 AudioService::~AudioService() {
@@ -106,6 +108,9 @@ void AudioService::frame_step(float) {
 
     // The snapshot shows each voice where this frame's sound starts; then the sources move on.
     voices_.clear();
+    // The device may still be mixing last frame's voices until submit() hands it the new list, so their
+    // clips stay held until then.
+    held_before_.swap(held_);
     held_.clear();
     stepping_ = true;
     const size_t n = sources_.size();
@@ -128,6 +133,7 @@ void AudioService::frame_step(float) {
         holes_ = false;
     }
     device_->submit(voices_);
+    held_before_.clear();
 }
 
 }  // namespace engine

@@ -33,6 +33,14 @@ void SoundSource::reflect(TypeBuilder<SoundSource>& t) {
         .method("play_one_shot", &SoundSource::bound_play_one_shot);
 }
 
+void SoundSource::awake() {
+    // The clip is made (its recipe read and synthesised) when the source wakes with its scene, also when
+    // it starts disabled, rather than in the middle of play the first time it sounds.
+    if (clip.empty()) return;
+    resolved_ = lookup(clip);
+    resolved_name_ = clip;
+}
+
 void SoundSource::on_enable() {
     if (auto* service = Engine::current()->find_service<AudioService>()) {
         service->add(*this);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/store/ProgressStore.h"
@@ -52,6 +54,31 @@ void collect_subtree(SceneObject& root, std::vector<SceneObject*>& out) {
     out.push_back(&root);
     for (Transform* child : root.transform().children()) collect_subtree(child->object(), out);
 }
+
+// A scratch list for a walk over a subtree, so that switching objects on and off (and re-parenting them)
+// allocates nothing once the lists have grown. The walks nest (an on_enable() may switch other objects),
+// so every level of nesting borrows a list of its own; each keeps its capacity for the next walk.
+template <class T>
+class ScratchList {
+public:
+    ScratchList() {
+        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<std::vector<T>>());
+        list_ = pool_[depth_++].get();
+    }
+    ~ScratchList() {
+        list_->clear();
+        --depth_;
+    }
+    ScratchList(const ScratchList&) = delete;
+    ScratchList& operator=(const ScratchList&) = delete;
+
+    std::vector<T>& operator*() { return *list_; }
+
+private:
+    inline static std::vector<std::unique_ptr<std::vector<T>>> pool_;
+    inline static size_t depth_ = 0;
+    std::vector<T>* list_;
+};
 
 }  // namespace
 
@@ -344,9 +371,11 @@ void SceneObject::set_active(bool active) {
 }
 
 void Engine::activation_changed(SceneObject& root) {
-    std::vector<SceneObject*> subtree;
+    ScratchList<SceneObject*> subtree_list;
+    std::vector<SceneObject*>& subtree = *subtree_list;
     collect_subtree(root, subtree);
-    std::vector<Component*> newly_active;
+    ScratchList<Component*> newly_active_list;
+    std::vector<Component*>& newly_active = *newly_active_list;
     for (SceneObject* o : subtree) {
         Transform* parent = o->transform_.parent_;
         const bool parent_active = parent ? parent->object().active_in_hierarchy_ : true;
@@ -667,9 +696,15 @@ void Component::stop_routine(RoutineId id) { Engine::current()->stop_routine(id)
 void Component::stop_all_routines() { Engine::current()->stop_routines_of(*this); }
 
 ProgressStore& store() {
-    ProgressStore* s = Engine::current()->store();
-    assert(s && "no progress store attached to the engine");
-    return *s;
+    if (ProgressStore* s = Engine::current()->store()) return *s;
+    // A run set up without a store (tools, tests) keeps its values in memory rather than crash.
+    static MemoryStore fallback;
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        log::warning("no progress store attached to the engine: values are kept in memory only");
+    }
+    return fallback;
 }
 SceneManager& scenes() { return Engine::current()->scenes(); }
 
@@ -679,7 +714,8 @@ namespace engine {
 
 void SceneObject::hierarchy_changed() {
     Transform* parent = transform_.parent_;
-    std::vector<SceneObject*> subtree;
+    ScratchList<SceneObject*> subtree_list;
+    std::vector<SceneObject*>& subtree = *subtree_list;
     collect_subtree(*this, subtree);
     const bool keep = parent ? parent->object().persistent_ : persistent_;
     for (SceneObject* o : subtree) o->persistent_ = keep;

@@ -7,6 +7,7 @@
 #include "engine/effects/EffectsTypes.h"
 #include "engine/nav/NavTypes.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/ui/UiInputTypes.h"
 #include "engine/ui/Widgets.h"
 
@@ -26,6 +27,7 @@ void register_engine_types() {
     register_anim_types();
     register_audio_types();
     register_effects_types();
+    register_render_types();
 }
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/platform/PlatformSettings.h"
+
 namespace engine::headless {
 
 namespace {
@@ -18,6 +20,7 @@ bool parse_whole(std::string_view text, T& out) {
 ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
     ParsedOptions result;
     Options& o = result.options;
+    bool at_given = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         // Options that take a value read the next argument.
@@ -69,12 +72,47 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
                 result.error = "--seconds takes a number 0 or more, got \"" + std::string(v) + "\"";
                 return result;
             }
+        } else if (arg == "--screenshot") {
+            if (!value(v)) return result;
+            o.screenshot = v;
+        } else if (arg == "--at") {
+            if (!value(v)) return result;
+            at_given = true;
+            if (!parse_whole(v, o.at) || !std::isfinite(o.at) || o.at < 0) {
+                result.error = "--at takes a number of seconds 0 or more, got \"" + std::string(v) + "\"";
+                return result;
+            }
+        } else if (arg == "--record") {
+            if (!value(v)) return result;
+            o.record = v;
+        } else if (arg == "--platform") {
+            if (!value(v)) return result;
+            platform::RunningPlatform p;
+            if (!platform::parse_platform(v, p)) {
+                result.error = "--platform is android, iphone, windows-editor or other, got \"" + std::string(v) + "\"";
+                return result;
+            }
+            o.platform = v;
+        } else if (arg == "--width" || arg == "--height") {
+            if (!value(v)) return result;
+            int& size = arg == "--width" ? o.width : o.height;
+            if (!parse_whole(v, size) || size < 64 || size > 16384) {
+                result.error = std::string(arg) + " takes a whole number of pixels from 64 to 16384, got \"" +
+                               std::string(v) + "\"";
+                return result;
+            }
         } else {
             result.error = "unknown option \"" + std::string(arg) + "\" (try --help)";
             return result;
         }
     }
     if (!o.scene.empty() && !o.scene_file.empty()) result.error = "--scene and --scene-file cannot be used together";
+    else if (o.headless && !o.screenshot.empty()) result.error = "--screenshot needs the window: leave out --headless";
+    else if (o.headless && !o.record.empty()) result.error = "--record records windowed play: leave out --headless";
+    else if (!o.record.empty() && (!o.script.empty() || !o.screenshot.empty()))
+        result.error = "--record cannot be used with --script or --screenshot";
+    else if (at_given && o.screenshot.empty()) result.error = "--at goes with --screenshot";
+    else if (at_given && !o.script.empty()) result.error = "--at and --script cannot be used together (the scenario decides)";
     return result;
 }
 
@@ -82,15 +120,24 @@ std::string usage_text(std::string_view program) {
     std::string p(program);
     return "usage: " + p + " [options]\n"
            "\n"
-           "  --headless            run without a window or sound\n"
-           "  --scene NAME|INDEX    start in this scene of the build list (default: the first)\n"
+           "  --headless            run without a window or sound (default: the window)\n"
+           "  --scene NAME|INDEX    start in this scene of the build list (default: the first; windowed:\n"
+           "                        \"Level 2\" for now)\n"
            "  --scene-file PATH     start in any scene file instead\n"
-           "  --script FILE         play a scenario (headless); exit 1 when it fails\n"
-           "  --seconds S           without a script: play S game seconds, then print the state (default 10)\n"
-           "  --store PATH          the progress store file (headless default: in memory, nothing kept)\n"
+           "  --script FILE         play a scenario; exit 1 when it fails (in the window: then play on)\n"
+           "  --seconds S           headless, without a script: play S game seconds, then print the state\n"
+           "                        (default 10)\n"
+           "  --store PATH          the progress store file (default: the player's own; headless: in memory)\n"
            "  --seed N              seed of the game's random numbers (default 1)\n"
-           "  --fps N               frames per second of game time in headless runs (default 60)\n"
+           "  --fps N               frames per second of game time in headless runs, scenarios and screenshots\n"
+           "                        (default 60)\n"
            "  --data DIR            the folder holding scenes/ (default: the source tree)\n"
+           "  --screenshot FILE     play in the window, write its last frame as a PNG, then exit\n"
+           "                        (SDL_VIDEODRIVER=offscreen needs no display)\n"
+           "  --at S                game seconds played before the screenshot (default 1; with --script: its end)\n"
+           "  --record FILE         write the windowed play as a scenario that replays it headless\n"
+           "  --platform NAME       android (default), iphone, windows-editor or other\n"
+           "  --width N, --height N the window's size (default 1280 x 720)\n"
            "  --check-scenes        validate the build list, every scene and every template, then exit\n"
            "  --help                this text\n";
 }

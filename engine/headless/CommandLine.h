@@ -20,6 +20,13 @@ struct Options {
     uint64_t seed = 1;       // --seed N
     int fps = 60;            // --fps N: frames per second of game time in headless runs
     double seconds = 10;     // --seconds S: how long a headless run without a script plays
+    // The windowed game.
+    std::string screenshot;  // --screenshot FILE: play, write a PNG of the last frame, exit
+    double at = 1;           // --at S: game seconds played before the screenshot (without a script)
+    std::string record;      // --record FILE: write the player's input as a scenario
+    std::string platform;    // --platform NAME: android (default), iphone, windows-editor, other
+    int width = 1280;        // --width N, --height N: the window's size
+    int height = 720;
 };
 
 struct ParsedOptions {

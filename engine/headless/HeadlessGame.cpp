@@ -1,10 +1,13 @@
 #include "engine/headless/HeadlessGame.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
+#include "engine/anim/AnimationClip.h"
+#include "engine/audio/SoundSynth.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -118,17 +121,60 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+namespace {
+
+// Every animation clip under assets/anim and every sound recipe under assets/sounds, read as the game
+// would read them; one message per bad file.
+void check_assets(const fs::path& data, std::vector<std::string>& errors) {
+    // The loaders name the file at the start of their message; show it relative to the data folder.
+    const auto shown = [&](const fs::path& p, const std::string& error) {
+        const std::string full = p.string();
+        const std::string rel = fs::relative(p, data).string();
+        return error.rfind(full, 0) == 0 ? rel + error.substr(full.size()) : rel + ": " + error;
+    };
+    std::error_code ec;
+    const fs::path anim = data / "assets" / "anim";
+    if (fs::is_directory(anim, ec)) {
+        std::vector<fs::path> files;
+        for (const auto& f : fs::recursive_directory_iterator(anim, ec))
+            if (f.is_regular_file() && f.path().extension() == ".json") files.push_back(f.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& f : files) {
+            AnimationClip clip;
+            std::string error;
+            if (!load_animation_clip(f.string(), f.stem().string(), clip, error))
+                errors.push_back(shown(f, error));
+        }
+    }
+    const fs::path sounds = data / "assets" / "sounds";
+    if (fs::is_directory(sounds, ec)) {
+        std::vector<fs::path> files;
+        for (const auto& f : fs::directory_iterator(sounds, ec))
+            if (f.is_regular_file() && f.path().extension() == ".json") files.push_back(f.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& f : files) {
+            AudioClip clip;
+            std::string error;
+            if (!synthesise_file(f.string(), f.stem().string(), clip, error)) errors.push_back(shown(f, error));
+        }
+    }
+}
+
+}  // namespace
+
 int check_scenes(const Options& options, std::ostream& out, std::ostream& err) {
     const fs::path scenes_dir = fs::path(data_folder(options)) / "scenes";
-    const std::vector<std::string> errors =
+    std::vector<std::string> errors =
         data::check_all((scenes_dir / "build.json").string(), (scenes_dir / "templates").string(),
                         data_folder(options));
+    check_assets(fs::path(data_folder(options)), errors);
     for (const std::string& e : errors) err << e << "\n";
     if (!errors.empty()) {
         err << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in the scene data\n";
         return 1;
     }
-    out << "scene data is valid: " << (scenes_dir / "build.json").string() << ", its scenes and every template\n";
+    out << "scene data is valid: " << (scenes_dir / "build.json").string()
+        << ", its scenes, every template, animation clip and sound recipe\n";
     return 0;
 }
 

@@ -193,6 +193,11 @@ std::string check_shape(const Command& c) {
         if (n != 2 || !a[0].is_number() || !a[1].is_number()) return "expected drag DX DY (pixels, y up)";
         return {};
     }
+    if (cmd == "axis") {
+        if (n != 2 || a[0].kind != Arg::Kind::String || !a[1].is_number()) return "expected axis \"Name\" VALUE (-1 to 1)";
+        if (std::fabs(a[1].number) > 1) return "an axis value is -1 to 1";
+        return {};
+    }
     if (cmd == "online" || cmd == "ads")
         return "\"" + cmd + "\" needs the simulated ad networks, which this build of the game does not have";
     return "unknown command \"" + cmd + "\"";
@@ -309,6 +314,8 @@ std::string ScenarioRunner::load_scene(const SceneEntry& entry) {
     const SceneEntry& active = engine_.scenes().active();
     if (active.name != entry.name || active.build_index != entry.build_index)
         return "scene \"" + entry.name + "\" did not load (see the errors above)";
+    // And the scene's first frame, so its components have started when the next command runs.
+    engine_.step_frame(frame_time_);
     return {};
 }
 
@@ -548,6 +555,11 @@ Outcome ScenarioRunner::run(const Scenario& scenario) {
             }
         } else if (c.name == "tap" || c.name == "down" || c.name == "up" || c.name == "stick" || c.name == "drag") {
             error = touch(c);
+        } else if (c.name == "axis") {
+            if (UiInput* ui = engine_.find_service<UiInput>())
+                ui->set_axis(a[0].text, static_cast<float>(a[1].number));
+            else
+                error = "this run has no input axes";
         } else if (c.name == "dump") {
             const SceneObject* o = nullptr;
             if (!a.empty()) {

@@ -1,7 +1,8 @@
 // Scenarios: plain-text scripts of commands, one a line, played against an Engine in fixed frames. A file is
 // parsed whole before anything runs; the first failed expectation or runtime error stops the run.
 //
-//   scene "Menu"          scene 2              load by name or build index (steps the frame that loads it)
+//   scene "Menu"          scene 2              load by name or build index (steps the frame that loads it
+//                                              and the scene's first frame, so its components have started)
 //   wait 2.5              frames 10            game seconds / frames
 //   call Type.Method [ARG]                     on the first active, enabled component of that type
 //   call "Object" Type.Method [ARG]            on that object's component; ARG: number or "text"
@@ -17,6 +18,8 @@
 //   stick X Y                                hold the on-screen stick at a deflection (-1..1) until changed;
 //                                            stick 0 0 lets go
 //   drag DX DY                               move a finger on the drag area by pixels (y up) over the next frame
+//   axis "Name" VALUE                        hold an input axis ("Horizontal", "Vertical": the keys) at -1..1
+//                                            until changed
 //   dump                  dump "Name"          the state as one line of JSON (see StateDump.h)
 //
 // `#` starts a comment, strings are in double quotes (\" and \\ inside). Messages read "FILE:LINE: ...".
@@ -89,7 +92,8 @@ public:
     void step_frames(uint64_t frames);
     // Steps until `seconds` of game time passed; empty, or why the wait could not finish.
     std::string wait(double seconds);
-    // Requests `entry` through the scene manager and steps the frame that loads it; empty, or why it failed.
+    // Requests `entry` through the scene manager and steps the frame that loads it and the new scene's first
+    // frame; empty, or why it failed.
     std::string load_scene(const SceneEntry& entry);
     nlohmann::ordered_json dump_json(const SceneObject* object = nullptr) const;
     // Writes dump_json() as one line to the output.

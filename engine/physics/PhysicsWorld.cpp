@@ -331,17 +331,26 @@ void PhysicsWorld::build(BodyEntry& e) {
     if (rb) {
         float total = 0;
         Vec3 sum;
+        int solids = 0;
         for (Collider* c : e.colliders)
             if (!c->is_trigger && c->shape() != ColliderShape::none) {
                 const float v = collider_volume(*c);
                 sum += scale * c->center * v;
                 total += v;
+                ++solids;
             }
         if (total > 0) e.com = sum / total;
+        // Exactly the collider's centre, so that a lone solid sits at the body's origin (see below).
+        if (solids == 1)
+            for (Collider* c : e.colliders)
+                if (!c->is_trigger && c->shape() != ColliderShape::none) e.com = scale * c->center;
     }
 
     // Shapes first: solids of a body become children of its compound (built without a tree, so ray
-    // casts stay allocation-free), everything else a collision object of its own.
+    // casts stay allocation-free), everything else a collision object of its own. A body made of one
+    // convex solid collides as that shape alone (the compound only gives its inertia): Bullet makes a
+    // compound pair's collision algorithm on the heap every time two bodies come near each other, and a
+    // convex pair's from its pools.
     if (rb) e.compound = std::make_unique<btCompoundShape>(false);
     e.parts.reserve(e.colliders.size());
     for (Collider* c : e.colliders) {
@@ -391,7 +400,9 @@ void PhysicsWorld::build(BodyEntry& e) {
             else
                 inertia = btVector3(1, 1, 1) * (0.1f * mass);  // a 0.5 m ball
         }
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, e.compound.get(), inertia);
+        const bool lone = e.compound->getNumChildShapes() == 1 && e.compound->getChildShape(0)->isConvex();
+        btCollisionShape* body_shape = lone ? e.compound->getChildShape(0) : e.compound.get();
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, body_shape, inertia);
         float friction = -1;
         for (Collider* c : e.colliders)
             if (!c->is_trigger && (friction < 0 || c->friction < friction)) friction = c->friction;
@@ -531,6 +542,7 @@ void PhysicsWorld::sync_transforms() {
                 // Kinematic: Bullet derives the velocity it pushes with from this move.
                 e.rigid->setWorldTransform(pose);
             }
+            if (moved) impl_->world.updateSingleAabb(e.rigid.get());
         }
         if (!moved) continue;
         e.last_position = p;
@@ -542,7 +554,11 @@ void PhysicsWorld::sync_transforms() {
 void PhysicsWorld::move_parts(BodyEntry& e) {
     const btTransform pose = pose_of(e.last_position, e.last_rotation);
     for (Part& part : e.parts)
-        if (part.object) part.object->setWorldTransform(pose * part.local);
+        if (part.object) {
+            part.object->setWorldTransform(pose * part.local);
+            // Ray casts between steps look objects up by their bounds: keep those where the object is.
+            impl_->world.updateSingleAabb(part.object.get());
+        }
 }
 
 void PhysicsWorld::fixed_step(float dt) {
@@ -673,7 +689,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         m_collisionObject = r.m_collisionObject;
         normal = normal_in_world ? r.m_hitNormalLocal
                                  : m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        // For a compound, Bullet reports the child it hit as the triangle index.
+        // For a compound, Bullet reports the child it hit as the triangle index (a lone shape reports none).
         child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         return r.m_hitFraction;
     }

@@ -1,8 +1,8 @@
 // RigidBody: puts its object under the physics simulation. Dynamic bodies fall, collide and write their
 // pose to the transform after every step (moving the transform from code teleports them, keeping their
 // velocity); kinematic bodies follow their transform and push dynamic ones. The solid colliders on the
-// same object make its shape (one compound), their volumes its centre of mass; colliders on child objects
-// are not part of it. Bodies never sleep.
+// same object make its shape (that collider alone when there is one, else a compound of them), their
+// volumes its centre of mass; colliders on child objects are not part of it. Bodies never sleep.
 #pragma once
 
 #include "engine/core/Component.h"

@@ -5,6 +5,7 @@
 #include "engine/effects/EffectsService.h"
 #include "engine/nav/NavWorld.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/ParticleService.h"
 #include "engine/ui/UiInput.h"
 
 namespace engine {
@@ -18,6 +19,8 @@ ServiceSet::ServiceSet(Engine& engine, const std::string& nav_cache_dir) : engin
     engine.add_service(animation_.get());
     effects_ = std::make_unique<EffectsService>();
     engine.add_service(effects_.get());
+    particles_ = std::make_unique<ParticleService>();
+    engine.add_service(particles_.get());
     audio_ = std::make_unique<AudioService>();
     engine.add_service(audio_.get());
 }
@@ -26,6 +29,7 @@ ServiceSet::~ServiceSet() {
     // Components let go of their services as they are destroyed, so the objects go first.
     engine_.destroy_all_objects();
     engine_.remove_service(audio_.get());
+    engine_.remove_service(particles_.get());
     engine_.remove_service(effects_.get());
     engine_.remove_service(animation_.get());
     nav_.reset();

@@ -1,6 +1,6 @@
 // The engine services every run of the game needs, made and added to an Engine in their frame order:
 // pointer input first (it reads the frame's events), then physics (fixed steps), navigation, animation,
-// camera effects, and audio last so it hears the final poses.
+// camera effects, particles, and audio last so it hears the final poses.
 #pragma once
 
 #include <memory>
@@ -14,6 +14,7 @@ class PhysicsWorld;
 class AnimationService;
 class EffectsService;
 class AudioService;
+class ParticleService;
 namespace nav {
 class NavWorld;
 }
@@ -32,6 +33,7 @@ public:
     AnimationService& animation() { return *animation_; }
     EffectsService& effects() { return *effects_; }
     AudioService& audio() { return *audio_; }
+    ParticleService& particles() { return *particles_; }
 
 private:
     Engine& engine_;
@@ -40,6 +42,7 @@ private:
     std::unique_ptr<nav::NavWorld> nav_;
     std::unique_ptr<AnimationService> animation_;
     std::unique_ptr<EffectsService> effects_;
+    std::unique_ptr<ParticleService> particles_;
     std::unique_ptr<AudioService> audio_;
 };
 

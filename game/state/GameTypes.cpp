@@ -3,9 +3,16 @@
 
 #include "engine/core/EngineTypes.h"
 #include "engine/core/TypeRegistry.h"
+#include "game/creatures/AnimalsTurn.h"
+#include "game/creatures/randommove.h"
+#include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
+#include "game/level/ZombieBiteAnimSpeed.h"
 #include "game/menu/FadeManager.h"
 #include "game/menu/SelectionDemoScript.h"
+#include "game/missions/Level4Script.h"
+#include "game/missions/LevelScript.h"
+#include "game/missions/LightTrigerAction.h"
 #include "game/player/Controller.h"
 #include "game/player/JoyStickAnabler.h"
 #include "game/player/MyPlayer.h"
@@ -18,8 +25,15 @@ void register_game_types() {
     r.add<FadeManager>("FadeManager");
     r.add<SelectionDemoScript>("SelectionDemoScript");
     r.add<MyGamePlay>("MyGamePlay");
+    r.add<CommonScript>("CommonScript");
+    r.add<ZombieBiteAnimSpeed>("ZombieBiteAnimSpeed");
+    r.add<AnimalsTurn>("AnimalsTurn");
+    r.add<randommove>("randommove");
+    r.add<Level4Script>("Level4Script");
     r.add<MyPlayer>("MyPlayer");
     r.add<Controller>("Controller");
     r.add<JoyStickAnabler>("JoyStickAnabler");
     r.add<WeaponRotator>("WeaponRotator");
+    r.add<LightTrigerAction>("LightTrigerAction");
+    r.add<LevelScript>("LevelScript");
 }

@@ -162,6 +162,30 @@ TEST_F(Lifecycle, InactiveObjectInABatchDoesNotWakeWithTheBatch) {
     EXPECT_EQ(take_events(), (Events{"hidden:awake", "hidden:on_enable"}));
 }
 
+TEST_F(Lifecycle, AnActivationStartedFromAwakeFinishesInsideTheOneThatWokeIt) {
+    // Both subtrees are walked at once: the inner walk must not disturb the outer one's lists.
+    auto hidden_tree = [&](const std::string& name) {
+        SceneObject* root = engine.create_object(name);
+        root->set_active(false);
+        root->add_component<Probe>();
+        engine.create_object(name + "1", root)->add_component<Probe>();
+        engine.create_object(name + "2", root)->add_component<Probe>();
+        return root;
+    };
+    SceneObject* a = hidden_tree("a");
+    SceneObject* b = hidden_tree("b");
+    a->get_component<Probe>()->on_awake_do = [b](Probe&) { b->set_active(true); };
+    EXPECT_TRUE(take_events().empty());
+    a->set_active(true);
+    EXPECT_EQ(take_events(), (Events{"a:awake", "b:awake", "b1:awake", "b2:awake", "b:on_enable",
+                                     "b1:on_enable", "b2:on_enable", "a1:awake", "a2:awake", "a:on_enable",
+                                     "a1:on_enable", "a2:on_enable"}));
+    b->set_active(false);
+    a->set_active(false);
+    EXPECT_EQ(take_events(), (Events{"b:on_disable", "b1:on_disable", "b2:on_disable", "a:on_disable",
+                                     "a1:on_disable", "a2:on_disable"}));
+}
+
 // A switch that takes a component out of the frame and back in.
 struct ToggleCase {
     const char* name;

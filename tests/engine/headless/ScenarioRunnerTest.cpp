@@ -155,6 +155,8 @@ TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
         {"tap Play", "expected tap \"Object Name\""},
         {"stick 2 0", "a stick deflection is -1 to 1 on each axis"},
         {"drag 5", "expected drag DX DY (pixels, y up)"},
+        {"axis Horizontal 1", "expected axis \"Name\" VALUE (-1 to 1)"},
+        {"axis \"Vertical\" 2", "an axis value is -1 to 1"},
         {"ads rewarded complete", "\"ads\" needs the simulated ad networks, which this build of the game does not have"},
     };
     for (const ParseCase& c : cases) {
@@ -207,8 +209,8 @@ TEST_F(Runner, DumpShowsSceneTimeFieldsStoreAndOneObject) {
         << err.str();
     const auto j = nlohmann::json::parse(out.str());
     EXPECT_EQ(j["scene"], nlohmann::json({{"name", "Level"}, {"index", 1}}));
-    EXPECT_EQ(j["frame"], 31);  // the load frame, then 30 frames of 1/60 s
-    EXPECT_DOUBLE_EQ(j["time"].get<double>(), 0.516667);
+    EXPECT_EQ(j["frame"], 32);  // the load frame, the scene's first frame, then 30 frames of 1/60 s
+    EXPECT_DOUBLE_EQ(j["time"].get<double>(), 0.533333);
     EXPECT_DOUBLE_EQ(j["fields"]["RunnerProbe.speed"].get<double>(), 0.1) << "floats are rounded for printing";
     EXPECT_EQ(j["fields"]["RunnerProbe.label"], "");
     EXPECT_EQ(j["store"], nlohmann::json({{"Coins", 3}}));
@@ -256,6 +258,22 @@ TEST_F(Runner, TouchCommandsPressControlsThroughThePointerPath) {
         EXPECT_EQ(err.str(), std::string("t.scn:1: ") + c.message + "\n");
     }
     EXPECT_EQ(RunnerProbe::counter, 2);
+    engine.remove_service(&ui);
+}
+
+// `axis` holds a key axis, as the keyboard does in windowed play, until a later line changes it.
+TEST_F(Runner, AxisHoldsAnInputAxisUntilChanged) {
+    EXPECT_EQ(play("axis \"Vertical\" 1\n"), Outcome::failed);
+    EXPECT_EQ(err.str(), "t.scn:1: this run has no input axes\n");
+
+    UiInput ui;
+    engine.add_service(&ui);
+    ASSERT_EQ(play("axis \"Vertical\" 1\naxis \"Horizontal\" -0.5\nframes 3\n"), Outcome::passed) << err.str();
+    EXPECT_FLOAT_EQ(ui.axis("Vertical"), 1);
+    EXPECT_FLOAT_EQ(ui.axis("Horizontal"), -0.5f);
+    ASSERT_EQ(play("axis \"Vertical\" 0\n"), Outcome::passed) << err.str();
+    EXPECT_FLOAT_EQ(ui.axis("Vertical"), 0);
+    EXPECT_FLOAT_EQ(ui.axis("Horizontal"), -0.5f) << "an axis no line names keeps its value";
     engine.remove_service(&ui);
 }
 
@@ -334,6 +352,20 @@ TEST_F(GameProcess, TheSameScenarioDumpsTheSameBytes) {
     EXPECT_EQ(a.out, b.out);
     EXPECT_NE(a.out.find("\"scene\":{\"name\":\"Level 2\",\"index\":2}"), std::string::npos) << a.out;
     EXPECT_NE(a.out.find("\"object\":{\"name\":\"Fade Overlay\""), std::string::npos) << a.out;
+}
+
+TEST_F(GameProcess, SceneCheckAlsoReadsEveryClipAndSoundRecipe) {
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    fs::copy(fs::path(MORVANE_DATA_DIR) / "scenes", data / "scenes", fs::copy_options::recursive);
+    fs::create_directories(data / "assets" / "anim" / "item");
+    fs::create_directories(data / "assets" / "sounds");
+    std::ofstream(data / "assets" / "anim" / "item" / "Wave.json") << "{\"length\": \"long\"}";
+    std::ofstream(data / "assets" / "sounds" / "hum.json") << "{\"layers\": 3}";
+    RunResult r = run_game("--check-scenes --data '" + data.string() + "'");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("assets/anim/item/Wave.json: length: expected a number"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("assets/sounds/hum.json: layers:"), std::string::npos) << r.out;
 }
 
 TEST_F(GameProcess, BadCommandLinesAndScenariosExitNonZeroWithTheReason) {

@@ -236,3 +236,37 @@ TEST_F(PhysicsTriggers, CallbacksMayDestroyAndDisableEitherSide) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// Objects moved by code are where a ray cast looks for them before the next physics step: a static
+// collider, a kinematic body and a dynamic one.
+TEST_F(PhysicsRaycast, SeesObjectsMovedByCodeBeforeTheNextStep) {
+    const struct {
+        const char* name;
+        float mass;
+        bool kinematic;
+    } cases[] = {{"Static", 0, false}, {"Kinematic", 1, true}, {"Dynamic", 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* o = box(c.name, {20, 0, 0});
+        if (c.mass > 0) {
+            RigidBody* b = o->add_component<RigidBody>();
+            b->set_mass(c.mass);
+            b->set_use_gravity(false);
+            b->set_kinematic(c.kinematic);
+        }
+        steps(1);
+        o->transform().set_position({0, 0, 2});
+        physics.sync_transforms();
+        RaycastHit hit;
+        ASSERT_TRUE(physics.raycast({0.5f, 0, 0}, {0, 0, 1}, 100, hit));
+        EXPECT_EQ(hit.object, o);
+        engine.destroy(o);
+        engine.step_frame(0);
+    }
+}
+
+}  // namespace
+}  // namespace engine::test

@@ -16,6 +16,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavWorld.h"
 #include "engine/platform/ServiceSet.h"
+#include "engine/store/ProgressStore.h"
 #include "game/state/GameTypes.h"
 
 namespace {
@@ -47,11 +48,11 @@ TEST(Level02, WalkingRunningAndAHouseInTheWay) {
         at.push_back({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
     }
     ASSERT_EQ(at.size(), 3u) << out;
-    EXPECT_NEAR(at[0].z, 8, 0.25f) << "two seconds of walking";
-    EXPECT_NEAR(at[1].z - at[0].z, 17, 0.25f) << "two seconds of running";
-    // Four more seconds of walking would reach z 41, but the house's front wall is at z 40.5.
-    EXPECT_NEAR(at[2].z, 40.5f - 0.4f, 0.1f);
-    for (const Vec3& p : at) EXPECT_NEAR(p.x, 0, 0.01f);
+    EXPECT_NEAR(at[0].x, 8, 0.25f) << "two seconds of walking";
+    EXPECT_NEAR(at[1].x - at[0].x, 17, 0.25f) << "two seconds of running";
+    // Six more seconds of walking would reach x 49, but the barn's front wall is at x 46.5.
+    EXPECT_NEAR(at[2].x, 46.5f - 0.4f, 0.1f);
+    for (const Vec3& p : at) EXPECT_NEAR(p.z, 0, 0.05f);
 }
 
 TEST(Level02, AnAgentCrossesTheLevelAroundTheHouses) {
@@ -61,6 +62,8 @@ TEST(Level02, AnAgentCrossesTheLevelAroundTheHouses) {
     engine::data::SceneLibrary library;
     EXPECT_TRUE(library.load_templates(std::string(MORVANE_DATA_DIR) + "/scenes/templates").empty());
     engine.set_scene_builder(&library);
+    engine::MemoryStore store;
+    engine.set_store(&store);
     engine::ServiceSet services(engine);
     ASSERT_TRUE(engine.load_scene_now({2, "Level 2", std::string(MORVANE_DATA_DIR) + "/scenes/level02.json"}));
 

@@ -1,0 +1,233 @@
+// Level 2 (past its objective screen: the HUD, the torch on, the first objective ahead) drawn at 1280 x 720
+// through the GL renderer on whatever GL this machine has (Mesa's software
+// renderer here, on SDL's offscreen driver: no display needed). Times one frame of drawing, finished on the
+// GPU (glFinish), with and without depth of field, and one whole engine frame with drawing. Counters: draw
+// calls and triangles per frame, and heap allocations per drawn frame (operator new counted), after warm-up
+// frames.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/SceneData.h"
+#include "engine/platform/ServiceSet.h"
+#include "engine/render/DepthOfField.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/ParticleService.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/store/ProgressStore.h"
+#include "engine/ui/Button.h"
+#include "game/state/GameTypes.h"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+// The GL driver allocates with the non-throwing forms and frees with plain delete: they must come from the
+// same allocator as the rest.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr int k_width = 1280, k_height = 720;
+constexpr int k_warm_up = 10;
+
+// The window, engine, services, renderer and level 2, set up once for every benchmark.
+struct World {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    void (*finish)() = nullptr;
+    std::unique_ptr<engine::Engine> engine;
+    engine::MemoryStore store;
+    std::unique_ptr<engine::data::SceneLibrary> library;
+    std::unique_ptr<engine::ServiceSet> services;
+    std::unique_ptr<engine::ParticleService> particles;
+    std::unique_ptr<engine::render::GlRenderer> renderer;
+    std::string error;
+
+    World() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return;
+        }
+        bool gles = true;
+        for (bool es : {true, false}) {
+            SDL_GL_ResetAttributes();
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                                es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+            window =
+                SDL_CreateWindow("bench", 0, 0, k_width, k_height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (window && (context = SDL_GL_CreateContext(window))) {
+                gles = es;
+                break;
+            }
+            if (window) SDL_DestroyWindow(window);
+            window = nullptr;
+        }
+        if (!context) {
+            error = std::string("no GL context: ") + SDL_GetError();
+            return;
+        }
+        SDL_GL_SetSwapInterval(0);
+        finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
+        engine::register_render_types();
+        register_game_types();
+        engine::log::set_quiet(true);
+        engine = std::make_unique<engine::Engine>();
+        engine->set_store(&store);
+        library = std::make_unique<engine::data::SceneLibrary>();
+        library->load_templates(std::string(MORVANE_DATA_DIR) + "/scenes/templates");
+        engine->set_scene_builder(library.get());
+        services = std::make_unique<engine::ServiceSet>(*engine);
+        if (!engine->find_service<engine::ParticleService>()) {
+            particles = std::make_unique<engine::ParticleService>();
+            engine->add_service(particles.get());
+        }
+        renderer = std::make_unique<engine::render::GlRenderer>(*engine);
+        if (!renderer->init(SDL_GL_GetProcAddress, gles, error)) return;
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        renderer->resize(w, h);
+        if (!engine->load_scene_now({2, "Level 2", std::string(MORVANE_DATA_DIR) + "/scenes/level02.json"})) {
+            error = "level 2 does not load";
+            return;
+        }
+        // Past the objective screen and the fade-in, to the view the player walks in.
+        for (int i = 0; i < 30; ++i)
+            engine->step_frame(1.0f / 60.0f);
+        if (engine::SceneObject* play = engine->find_by_name("Play Button"))
+            if (auto* button = play->get_component<engine::Button>()) button->click();
+        for (int i = 0; i < 240; ++i)
+            engine->step_frame(1.0f / 60.0f);
+        engine->set_rendering(true);
+        for (int i = 0; i < k_warm_up; ++i)
+            frame();
+    }
+
+    void frame() {
+        engine->step_frame(1.0f / 60.0f);
+        finish();
+        SDL_GL_SwapWindow(window);
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+void report(benchmark::State& state, World& w, uint64_t allocations, int64_t frames) {
+    const engine::render::FrameStats s = w.renderer->last_frame();
+    state.counters["draw_calls"] = s.draw_calls;
+    state.counters["triangles"] = s.triangles;
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(frames, 1));
+}
+
+void RenderOnly(benchmark::State& state) {
+    World& w = world();
+    if (!w.error.empty()) {
+        state.SkipWithError(w.error.c_str());
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        w.renderer->render();
+    w.finish();
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        w.renderer->render();
+        w.finish();
+    }
+    report(state, w, g_allocations.load() - before, state.iterations());
+}
+BENCHMARK(RenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the camera's depth of field switched on (an extra full-screen pass over the frame).
+void RenderWithDepthOfField(benchmark::State& state) {
+    World& w = world();
+    if (!w.error.empty()) {
+        state.SkipWithError(w.error.c_str());
+        return;
+    }
+    engine::DepthOfField* dof = w.engine->find_by_name("Main Camera")->get_component<engine::DepthOfField>();
+    if (!dof) {
+        state.SkipWithError("the camera has no DepthOfField");
+        return;
+    }
+    dof->set_enabled(true);
+    for (int i = 0; i < 3; ++i)
+        w.renderer->render();
+    w.finish();
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state) {
+        w.renderer->render();
+        w.finish();
+    }
+    report(state, w, g_allocations.load() - before, state.iterations());
+    dof->set_enabled(false);
+}
+BENCHMARK(RenderWithDepthOfField)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void WholeFrame(benchmark::State& state) {
+    World& w = world();
+    if (!w.error.empty()) {
+        state.SkipWithError(w.error.c_str());
+        return;
+    }
+    for (auto _ : state)
+        w.frame();
+    report(state, w, 0, state.iterations());
+    state.counters.erase("allocs_per_frame");
+}
+BENCHMARK(WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,113 @@
+// The windowed frame loop: SDL events into pointers and axes, one engine frame, the frame on screen.
+//
+// Input, as the game sees it on the desktop: the mouse is pointer 0 and each finger a pointer of its own
+// (ids from 1 upward, reused once lifted), at drawable pixels, y down; W/A/S/D and the arrow keys feed the
+// "Horizontal" and "Vertical" axes; Escape or closing the window ends the game.
+//
+// The engine's fixed physics step runs inside Engine::step_frame; frames are not interpolated between fixed
+// steps (the step is small next to a frame at 60 Hz, and what the player sees is where the bodies are).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+class Engine;
+class UiInput;
+namespace render {
+class GlRenderer;
+}
+}  // namespace engine
+
+namespace engine::platform {
+
+class Window;
+class InputRecorder;
+
+// Where the platform's input goes.
+class InputSink {
+  public:
+    virtual ~InputSink() = default;
+    virtual void pointer_down(int pointer_id, Vec2 pixel) = 0;
+    virtual void pointer_move(int pointer_id, Vec2 pixel) = 0;
+    virtual void pointer_up(int pointer_id, Vec2 pixel) = 0;
+    virtual void axis(std::string_view name, float value) = 0;
+};
+
+// Reads SDL's event queue and turns it into input for a sink.
+class EventPump {
+  public:
+    static constexpr int k_mouse_pointer = 0;
+    static constexpr int k_max_fingers = 10;
+
+    explicit EventPump(Window& window);
+
+    struct Result {
+        bool quit = false;     // the window was closed or Escape pressed
+        bool resized = false;  // the drawable size changed
+    };
+    // Handles every waiting event.
+    Result poll(InputSink& sink);
+    // Lets go of every pointer and key held (the window lost focus).
+    void release_all(InputSink& sink);
+
+  private:
+    struct Finger {
+        int64_t sdl_id = 0;
+        bool down = false;
+        Vec2 at;
+    };
+    Vec2 mouse_pixel(int x, int y) const;
+    Vec2 finger_pixel(float x, float y) const;
+    int finger_slot(int64_t sdl_id) const;
+    void set_key(int scancode, bool down, InputSink& sink);
+    void send_axes(InputSink& sink);
+
+    Window& window_;
+    bool mouse_down_ = false;
+    Vec2 mouse_at_;
+    Finger fingers_[k_max_fingers];
+    // Keys held: left, right, down, up (either of the two keys for each).
+    uint8_t keys_[4][2] = {};
+    float horizontal_ = 0, vertical_ = 0;
+};
+
+class GameLoop {
+  public:
+    // The longest frame the game is stepped by: a stall (a dragged window, a breakpoint) does not turn
+    // into one huge step.
+    static constexpr float k_max_frame_time = 0.1f;
+
+    // `renderer` may be null (nothing drawn; tests of input alone).
+    GameLoop(Window& window, Engine& engine, UiInput& input, render::GlRenderer* renderer);
+
+    // While set, input goes through the recorder and the game moves in fixed 1/60 s frames, so the recording
+    // replays headless to the same state. The loop keeps those frames in step with the clock: it waits on a
+    // fast display and steps several (up to k_max_catch_up) on a slow machine.
+    void set_recorder(InputRecorder* recorder) { recorder_ = recorder; }
+    static constexpr int k_max_catch_up = 6;
+
+    // One frame: events, the engine's frame (measured time, clamped), render, swap. False once the game
+    // should end (window closed, Escape, platform::quit()).
+    bool frame();
+    // Frames until the game ends.
+    void run();
+    // The drawable size changed (or is first known): renderer and pointer layout follow it.
+    void sync_size();
+
+  private:
+    struct DirectSink;
+
+    Window& window_;
+    Engine& engine_;
+    UiInput& input_;
+    render::GlRenderer* renderer_;
+    InputRecorder* recorder_ = nullptr;
+    EventPump pump_;
+    uint64_t last_counter_ = 0;
+    double fixed_clock_ = 0;  // recording: real time not yet stepped
+};
+
+}  // namespace engine::platform

@@ -1,0 +1,7 @@
+// Registers the rendering component types: Camera, Light, MeshRenderer, ParticleSystem, HeightFog,
+// DepthOfField.
+#pragma once
+
+namespace engine {
+void register_render_types();
+}

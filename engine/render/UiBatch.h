@@ -1,0 +1,83 @@
+// The canvases as one list of screen-space quads, in drawing order: every Image and Text of every active
+// canvas, canvases by sort order, each widget over its parent and over earlier siblings. The GlRenderer
+// draws it in a few calls (one per run of shapes or of text); building it needs no GL, so it is also what
+// tests look at.
+//
+// Images: sprite "" is a rectangle (with softened corners on a button), "rounded" a rounded rectangle,
+// "circle" a circle. Fills cut an image by its fill amount: "horizontal" from the left, "vertical" from the
+// bottom, "radial" clockwise from the top.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/ui/UiLayout.h"
+
+namespace engine {
+class Canvas;
+class SceneObject;
+class Image;
+class Text;
+}  // namespace engine
+
+namespace engine::render {
+
+class FontAtlas;
+
+enum class UiShape : uint8_t { rect, circle, rounded, glyph };
+
+// One corner of a quad. Positions are screen pixels (y down); `local` runs 0..1 across the quad (y down).
+struct UiVertex {
+    float x, y;
+    float u, v;         // atlas coordinates (glyphs)
+    float lx, ly;       // position inside the quad, 0..1
+    float w, h;         // the quad's size in pixels (round shapes)
+    float r, g, b, a;   // sRGB colour
+    float shape;        // UiShape
+    float fill_method;  // FillMethod
+    float fill_amount;
+    float halo;      // glyphs: strength of the dark outline that keeps text readable over the scene
+    float softness;  // glyphs: how much the distance field changes across half a screen pixel
+};
+
+// Consecutive quads drawn by the same program: shapes, or glyphs.
+struct UiRun {
+    int first_quad = 0;
+    int quads = 0;
+    bool glyphs = false;
+};
+
+class UiBatch {
+  public:
+    // Rebuilds the list for the given root canvases (already in drawing order) on a screen of that size.
+    void build(const std::vector<const SceneObject*>& canvases, Vec2 screen_size, const FontAtlas* font);
+    const std::vector<UiVertex>& vertices() const { return vertices_; }
+    const std::vector<UiRun>& runs() const { return runs_; }
+    int quad_count() const { return static_cast<int>(vertices_.size() / 4); }
+
+    // The colour a widget's image is drawn in: a pressed button darker, a button that is not interactable
+    // greyed out.
+    static Color tinted(const Image& image);
+
+  private:
+    struct Line {
+        size_t begin, end;
+        float width;
+    };
+
+    void walk(const SceneObject& object, const Rect& parent, float scale);
+    void add_image(const Image& image, const Rect& rect);
+    void add_text(const Text& text, const Rect& rect, float scale);
+    void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
+              UiShape shape, int fill_method, float fill_amount, float halo, float softness = 0);
+    void layout_lines(const Text& text, float px, float max_width);
+
+    std::vector<UiVertex> vertices_;
+    std::vector<UiRun> runs_;
+    std::vector<Line> lines_;
+    const FontAtlas* font_ = nullptr;
+    Vec2 screen_;
+};
+
+}  // namespace engine::render

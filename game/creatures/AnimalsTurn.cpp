@@ -1,0 +1,276 @@
+// The chaser: creation, the per-frame chase in normal and bomb modes, the bite that starts the duel, and the
+// walk/idle cycle some creatures run when the scene starts it.
+#include "game/creatures/AnimalsTurn.h"
+
+#include "engine/anim/AnimationPlayer.h"
+#include "engine/audio/SoundSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/effects/CameraShake.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/ui/Widgets.h"
+#include "game/creatures/randommove.h"
+#include "game/level/CommonScript.h"
+#include "game/missions/Level4Script.h"
+#include "game/missions/LevelScript.h"
+
+namespace {
+
+constexpr float k_turn_rate = 9;          // slerp factor per second of frame time
+constexpr float k_planter_drain = 0.01f;  // health per second per attacking chaser
+constexpr float k_walk_speed = 0.7f;
+constexpr float k_walk_seconds = 5;
+constexpr float k_idle_seconds = 10;
+constexpr float k_idle_fade = 0.3f;
+constexpr size_t k_chase_sound = 1;
+constexpr size_t k_walk_sound = 2;
+
+}  // namespace
+
+bool AnimalsTurn::first_warning(Warning w) {
+    if (warned_ & w) return false;
+    warned_ |= w;
+    return true;
+}
+
+// ---- creation --------------------------------------------------------------------------------------------------
+
+void AnimalsTurn::awake() {
+    isBombPlanting = 0;
+    CommonScript::mainPlayer = engine::find_with_tag("Player");
+    playerForDist = CommonScript::mainPlayer;
+    cmnObj = engine::find_object_of_type<CommonScript>();
+    localSpeed = 4;
+    relaxingConter = 1;
+    passDamageRounds = damageRounds;
+    if (!_me) _me = &object();
+
+    agent_ = object().get_component<engine::nav::NavMeshAgent>();
+    anim_ = object().get_component<engine::AnimationPlayer>();
+    wanderer_ = object().get_component<randommove>();
+}
+
+// ---- helpers ---------------------------------------------------------------------------------------------------
+
+engine::Transform& AnimalsTurn::me() { return _me ? _me->transform() : transform(); }
+
+void AnimalsTurn::turn_towards(engine::Vec3 target, float dt) {
+    engine::Transform& t = me();
+    const engine::Vec3 along = target - t.position();
+    if (along.length_squared() > 1e-12f) {
+        const engine::Quat look = engine::Quat::look_rotation(along);
+        t.set_rotation(engine::slerp(t.rotation(), look, dt * k_turn_rate));
+    }
+    t.set_euler_angles({0, t.euler_angles().y, 0});
+}
+
+void AnimalsTurn::set_nav_speed(float speed) {
+    if (agent_) {
+        agent_->speed = speed;
+    } else if (first_warning(warn_no_agent)) {
+        engine::log::warning("AnimalsTurn on \"%s\": no NavMeshAgent; it cannot move", object().name().c_str());
+    }
+}
+
+void AnimalsTurn::play_clip(const char* clip) {
+    if (anim_) {
+        anim_->play(clip);
+    } else if (first_warning(warn_no_anim)) {
+        engine::log::warning("AnimalsTurn on \"%s\": no AnimationPlayer; clips are not played",
+                             object().name().c_str());
+    }
+}
+
+void AnimalsTurn::set_wanderer_enabled(bool on) {
+    if (wanderer_) {
+        wanderer_->set_enabled(on);
+    } else if (first_warning(warn_no_wanderer)) {
+        engine::log::warning("AnimalsTurn on \"%s\": no randommove wanderer to switch", object().name().c_str());
+    }
+}
+
+CommonScript* AnimalsTurn::common() {
+    if (!cmnObj) cmnObj = engine::find_object_of_type<CommonScript>();
+    if (!cmnObj && first_warning(warn_no_common))
+        engine::log::warning("AnimalsTurn on \"%s\": no CommonScript in the scene; sounds and the duel are skipped",
+                             object().name().c_str());
+    return cmnObj.get();
+}
+
+Level4Script* AnimalsTurn::level4() {
+    if (!level4_) level4_ = engine::find_object_of_type<Level4Script>();
+    return level4_.get();
+}
+
+void AnimalsTurn::set_mv_sound(size_t index, bool on) {
+    CommonScript* c = common();
+    if (!c) return;
+    engine::SoundSource* s = index < c->mvSounds.size() ? c->mvSounds[index].get() : nullptr;
+    if (s) {
+        s->set_enabled(on);
+    } else if (first_warning(warn_mv_sound)) {
+        engine::log::warning("AnimalsTurn on \"%s\": CommonScript.mvSounds has no sound at entry %zu; skipped",
+                             object().name().c_str(), index);
+    }
+}
+
+void AnimalsTurn::set_camera_shake(bool on) {
+    engine::SceneObject* cam = CommonScript::mainCam.get();
+    if (auto* shake = cam ? cam->get_component<engine::CameraShake>() : nullptr) {
+        shake->set_enabled(on);
+    } else if (first_warning(warn_no_shake)) {
+        engine::log::warning("AnimalsTurn on \"%s\": no CameraShake on the main camera; the shake is not switched",
+                             object().name().c_str());
+    }
+}
+
+// ---- the chase ---------------------------------------------------------------------------------------------------
+
+void AnimalsTurn::update() {
+    const float dt = engine::time().delta();
+    if (isBombPlanting == 1) {
+        bomb_step(dt);
+    } else if (isBombPlanting == 0) {
+        normal_step(dt);
+    }
+    // Any other mode: idle; the agent keeps its last destination and speed.
+}
+
+void AnimalsTurn::normal_step(float dt) {
+    engine::SceneObject* player = playerForDist.get();
+    if (!player) {
+        if (first_warning(warn_no_player))
+            engine::log::warning("AnimalsTurn on \"%s\": no player (tag \"Player\"); the chaser stands",
+                                 object().name().c_str());
+        return;
+    }
+    const engine::Vec3 target = player->transform().position();
+    const float d = engine::distance(target, transform().position());
+    const float r = static_cast<float>(ActivationDistance);
+
+    if (d <= r) {
+        const float a = engine::distance(me().position(), target);
+        if (a > attackDist) {
+            if (is_MV == 1) {
+                set_mv_sound(k_chase_sound, true);
+                set_mv_sound(k_walk_sound, false);
+                set_camera_shake(true);
+            }
+            set_nav_speed(localSpeed);
+            play_clip("Run");
+            relaxingConter = 1;
+            set_wanderer_enabled(true);
+            if (agent_) {
+                agent_->set_enabled(true);
+                agent_->set_destination(target);
+            }
+            turn_towards(target, dt);
+        } else {
+            if (is_MV == 1) {
+                if (CommonScript* c = common()) c->AllMVSoundsOFF();
+                set_camera_shake(false);
+            }
+            CallZombieBiteAttackPause();
+        }
+    }
+
+    if (d > r && relaxingConter == 1) {
+        if (is_MV == 1) {
+            set_mv_sound(k_chase_sound, false);
+            set_mv_sound(k_walk_sound, true);
+            set_camera_shake(false);
+        }
+        relaxingConter = 0;
+    }
+}
+
+void AnimalsTurn::bomb_step(float dt) {
+    Level4Script* l4 = level4();
+    engine::SceneObject* planter = l4 ? l4->bombPlantingManL9.get() : nullptr;
+    if (!planter) {
+        if (first_warning(warn_no_planter))
+            engine::log::warning("AnimalsTurn on \"%s\": bomb mode without a Level4Script bomb planter; skipped",
+                                 object().name().c_str());
+        return;
+    }
+    const engine::Vec3 target = planter->transform().position();
+    const float b = engine::distance(me().position(), target);
+
+    if (b < attackDist) {
+        set_nav_speed(0);
+        play_clip("Attack");
+        engine::Image* health = l4->bombPlantingManHealthL9.get();
+        if (!health) {
+            if (first_warning(warn_no_planter_health))
+                engine::log::warning("AnimalsTurn on \"%s\": Level4Script has no bombPlantingManHealthL9; no drain",
+                                     object().name().c_str());
+            return;
+        }
+        health->set_fill_amount(health->fill_amount() - k_planter_drain * dt);
+        if (health->fill_amount() == 0) {
+            isBombPlanting = 2;
+            l4->DisableZombieBiteButtons();
+            CallZombieBiteAttackPause();
+        }
+    } else {
+        set_wanderer_enabled(false);
+        if (agent_) agent_->set_destination(target);
+        turn_towards(target, dt);
+        set_nav_speed(localSpeed);
+        play_clip("Run");
+    }
+}
+
+void AnimalsTurn::CallZombieBiteAttackPause() {
+    if (LevelScript* ls = engine::find_object_of_type<LevelScript>()) {
+        ls->HideAllDiscription();
+    } else if (first_warning(warn_no_level_script)) {
+        engine::log::warning("AnimalsTurn on \"%s\": no LevelScript in the scene; descriptions stay",
+                             object().name().c_str());
+    }
+    // The duel is CommonScript's routine: it must outlive this chaser's object, deactivated just below.
+    if (CommonScript* c = common()) c->start_routine(c->ZombieBiteAttackPause());
+    object().set_active(false);
+}
+
+// ---- the walk/idle cycle -----------------------------------------------------------------------------------------
+
+void AnimalsTurn::PlayingWalkAnim() {
+    if (is_MV == 1) set_mv_sound(k_walk_sound, true);
+    set_nav_speed(k_walk_speed);
+    play_clip("Walk");
+    set_wanderer_enabled(true);
+    invoke(&AnimalsTurn::PlayIdleAnim, k_walk_seconds);
+}
+
+void AnimalsTurn::PlayIdleAnim() {
+    if (is_MV == 1) set_mv_sound(k_walk_sound, false);
+    if (anim_) {
+        anim_->cross_fade("Idle", k_idle_fade);
+    } else {
+        play_clip("Idle");  // logs the missing player once
+    }
+    set_nav_speed(0);
+    set_wanderer_enabled(false);
+    invoke(&AnimalsTurn::PlayingWalkAnim, k_idle_seconds);
+}
+
+// ---- registration ------------------------------------------------------------------------------------------------
+
+void AnimalsTurn::reflect(engine::TypeBuilder<AnimalsTurn>& t) {
+    t.field("attackDist", &AnimalsTurn::attackDist)
+        .field("_me", &AnimalsTurn::_me)
+        .field("ActivationDistance", &AnimalsTurn::ActivationDistance)
+        .field("is_MV", &AnimalsTurn::is_MV)
+        .field("localSpeed", &AnimalsTurn::localSpeed)
+        .field("relaxingConter", &AnimalsTurn::relaxingConter)
+        .field("passDamageRounds", &AnimalsTurn::passDamageRounds)
+        .field("playerForDist", &AnimalsTurn::playerForDist)
+        .field("cmnObj", &AnimalsTurn::cmnObj)
+        .method("CallZombieBiteAttackPause", &AnimalsTurn::CallZombieBiteAttackPause)
+        .method("PlayingWalkAnim", &AnimalsTurn::PlayingWalkAnim)
+        .method("PlayIdleAnim", &AnimalsTurn::PlayIdleAnim)
+        .static_field("mvClonCntrolr", &mvClonCntrolr)
+        .static_field("damageRounds", &damageRounds)
+        .static_field("isBombPlanting", &isBombPlanting);
+}

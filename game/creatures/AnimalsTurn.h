@@ -1,0 +1,80 @@
+// The chase of every creature that bites: wanders until the player comes within its radius, runs at the
+// player, and starts the zombie bite duel on reaching it. Counts the hits it has taken; in the bomb modes
+// every chaser attacks the bomb planter or stands idle.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Transform.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace engine {
+class AnimationPlayer;
+class SoundSource;
+namespace nav {
+class NavMeshAgent;
+}
+}  // namespace engine
+class CommonScript;
+class Level4Script;
+class randommove;
+
+class AnimalsTurn : public engine::Component {
+public:
+    float attackDist = 10;
+    engine::ObjectRef _me;  // the chaser's reference transform (its object); own object when left empty
+    int ActivationDistance = 0;
+    int is_MV = 0;
+    float localSpeed = 4;
+    int relaxingConter = 1;
+    int passDamageRounds = 0;
+    engine::ObjectRef playerForDist;
+    engine::Ref<CommonScript> cmnObj;
+
+    inline static int mvClonCntrolr = 0;
+    inline static int damageRounds = 0;
+    inline static int isBombPlanting = 0;
+
+    void awake() override;   // creation
+    void update() override;  // the chase step
+
+    void CallZombieBiteAttackPause();
+    void PlayingWalkAnim();
+    void PlayIdleAnim();
+
+    static void reflect(engine::TypeBuilder<AnimalsTurn>& t);
+
+private:
+    enum Warning : unsigned {
+        warn_no_player = 1u << 0,
+        warn_no_common = 1u << 1,
+        warn_no_agent = 1u << 2,
+        warn_no_anim = 1u << 3,
+        warn_no_wanderer = 1u << 4,
+        warn_no_planter = 1u << 5,
+        warn_no_planter_health = 1u << 6,
+        warn_mv_sound = 1u << 7,
+        warn_no_shake = 1u << 8,
+        warn_no_level_script = 1u << 9,
+    };
+    bool first_warning(Warning w);
+
+    void normal_step(float dt);
+    void bomb_step(float dt);
+    engine::Transform& me();
+    // Turns `_me` towards `target` (spherical interpolation by frame time × 9), keeping only its yaw.
+    void turn_towards(engine::Vec3 target, float dt);
+    void set_nav_speed(float speed);
+    void play_clip(const char* clip);
+    void set_wanderer_enabled(bool on);
+    void set_mv_sound(size_t index, bool on);
+    void set_camera_shake(bool on);
+    CommonScript* common();
+    Level4Script* level4();
+
+    engine::Ref<engine::nav::NavMeshAgent> agent_;
+    engine::Ref<engine::AnimationPlayer> anim_;
+    engine::Ref<randommove> wanderer_;
+    engine::Ref<Level4Script> level4_;
+    unsigned warned_ = 0;
+};

@@ -68,6 +68,7 @@ class SoundSource : public Component {
     // Moves every playing sound on by `seconds` × pitch; a clip that is not looping stops at its end.
     void advance(float seconds);
 
+    void awake() override;
     void on_enable() override;
     void on_disable() override;
 

@@ -10,9 +10,13 @@
 // btDiscreteDynamicsWorld holding the level's static shapes and N kinematic capsules moved to the crowd's
 // positions; one dtCrowd::update(0.02) and stepSimulation(0.02, 0) a step.
 // Rays: 1,000 casts through engine::physics::raycast from eye height, within 10 degrees of level.
+// Level 2 as played: the shipped level started the way the game starts it and the player walking, one
+// Engine::step_frame(1/60) a frame; then with 200 more zombies from its "Zombie" template all chasing the
+// player, against a bare crowd and world doing the same chase (see "level 2 as it is played" below).
 //
-// Counters: nanoseconds per agent per step (or per ray), ours over raw, heap allocations per steady-state
-// step (operator new and Detour's allocator) and Bullet's own aligned allocations per step, apart.
+// Counters: nanoseconds per agent per step (or per ray, or per frame), ours over raw, heap allocations per
+// steady-state step or frame (operator new and Detour's allocator) and Bullet's own aligned allocations,
+// apart.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>

@@ -2,11 +2,10 @@
 #include "engine/anim/AnimationClip.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "engine/data/JsonReader.h"
 
 namespace engine {
 
@@ -119,87 +118,29 @@ AnimationTrack AnimationTrack::float_field(std::string path, std::string compone
 namespace {
 
 using Json = nlohmann::json;
+using data::describe_json;
+using data::number_text;
 
-std::string describe(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return j.get<bool>() ? "true" : "false";
-        case Json::value_t::string:
-            return "\"" + j.get<std::string>() + "\"";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
-            return j.dump();
-        case Json::value_t::array:
-            return "an array of " + std::to_string(j.size());
-        case Json::value_t::object:
-            return "an object";
-        default:
-            return "an unsupported value";
-    }
-}
-
-std::string number_text(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-    return buf;
-}
-
-// Stops at the first problem: a clip file is small and one clear line is what its author needs.
-class ClipReader {
+// Reads one clip file; the first problem is kept as the error.
+class ClipReader : public data::JsonReader {
   public:
-    explicit ClipReader(std::string_view source) : source_(source) {}
-    const std::string& error() const { return error_; }
-
-    bool fail(const std::string& path, const std::string& what) {
-        if (error_.empty()) error_ = std::string(source_) + ": " + (path.empty() ? "" : path + ": ") + what;
-        return false;
-    }
-
-    bool known_keys(const Json& j, const std::string& path, std::initializer_list<const char*> keys) {
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            bool ok = false;
-            for (const char* k : keys)
-                ok = ok || it.key() == k;
-            if (!ok) {
-                std::string list;
-                for (const char* k : keys)
-                    list += (list.empty() ? "" : ", ") + std::string(k);
-                return fail(path, "unknown key \"" + it.key() + "\" (expected " + list + ")");
-            }
-        }
-        return true;
-    }
-
-    bool number(const Json& j, const std::string& path, float& out) {
-        if (!j.is_number()) return fail(path, "expected a number, got " + describe(j));
-        out = j.get<float>();
-        return true;
-    }
-
-    bool vec3(const Json& j, const std::string& path, Vec3& out) {
-        if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
-            return fail(path, "expected an array of 3 numbers, got " + describe(j));
-        out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-        return true;
-    }
+    using JsonReader::JsonReader;
 
     bool clip(const Json& j, AnimationClip& out) {
-        if (!j.is_object()) return fail("", "expected an object, got " + describe(j));
+        if (!j.is_object()) return fail("", "expected an object, got " + describe_json(j));
         if (!known_keys(j, "", {"length", "wrap", "tracks"})) return false;
         auto len = j.find("length");
         if (len == j.end()) return fail("", "missing \"length\" (seconds)");
         if (!number(*len, "length", out.length)) return false;
-        if (!(out.length >= 0)) return fail("length", "expected 0 or more seconds, got " + describe(*len));
+        if (!(out.length >= 0))
+            return fail("length", "expected 0 or more seconds, got " + describe_json(*len));
         if (auto w = j.find("wrap"); w != j.end()) {
             if (!w->is_string() || !parse_wrap_mode(w->get<std::string>(), out.wrap))
-                return fail("wrap", "expected \"once\", \"loop\" or \"clamp\", got " + describe(*w));
+                return fail("wrap", "expected \"once\", \"loop\" or \"clamp\", got " + describe_json(*w));
         }
         auto tracks = j.find("tracks");
         if (tracks == j.end()) return true;
-        if (!tracks->is_array()) return fail("tracks", "expected an array, got " + describe(*tracks));
+        if (!tracks->is_array()) return fail("tracks", "expected an array, got " + describe_json(*tracks));
         out.tracks.resize(tracks->size());
         for (size_t i = 0; i < tracks->size(); ++i)
             if (!track((*tracks)[i], "tracks[" + std::to_string(i) + "]", out.length, out.tracks[i]))
@@ -208,10 +149,10 @@ class ClipReader {
     }
 
     bool track(const Json& j, const std::string& path, float length, AnimationTrack& out) {
-        if (!j.is_object()) return fail(path, "expected a track object, got " + describe(j));
+        if (!j.is_object()) return fail(path, "expected a track object, got " + describe_json(j));
         if (!known_keys(j, path, {"path", "property", "component", "field", "keys"})) return false;
         if (auto p = j.find("path"); p != j.end()) {
-            if (!p->is_string()) return fail(path + ".path", "expected a string, got " + describe(*p));
+            if (!p->is_string()) return fail(path + ".path", "expected a string, got " + describe_json(*p));
             out.path = p->get<std::string>();
         }
         auto prop = j.find("property");
@@ -236,7 +177,7 @@ class ClipReader {
             return fail(path + ".property",
                         "expected one of position, rotation, scale, light_intensity, "
                         "field_of_view, float, got " +
-                            describe(*prop));
+                            describe_json(*prop));
         }
         for (const char* key : {"component", "field"}) {
             auto f = j.find(key);
@@ -258,15 +199,15 @@ class ClipReader {
             const std::string kp = path + ".keys[" + std::to_string(i) + "]";
             const Json& k = (*keys)[i];
             if (!k.is_object() || !k.contains("time") || !k.contains("value"))
-                return fail(kp, "expected {\"time\": seconds, \"value\": ...}, got " + describe(k));
+                return fail(kp, "expected {\"time\": seconds, \"value\": ...}, got " + describe_json(k));
             if (!known_keys(k, kp, {"time", "value"})) return false;
             float t;
             if (!number(k["time"], kp + ".time", t)) return false;
             if (t < 0 || t > length)
-                return fail(kp + ".time", describe(k["time"]) + " is outside the clip (0 to " +
+                return fail(kp + ".time", describe_json(k["time"]) + " is outside the clip (0 to " +
                                               number_text(length) + " s)");
             if (i > 0 && t < previous)
-                return fail(kp + ".time", "keys must be in time order (" + describe(k["time"]) +
+                return fail(kp + ".time", "keys must be in time order (" + describe_json(k["time"]) +
                                               " comes after " + number_text(previous) + ")");
             previous = t;
             const std::string vp = kp + ".value";
@@ -285,10 +226,6 @@ class ClipReader {
         }
         return true;
     }
-
-  private:
-    std::string_view source_;
-    std::string error_;
 };
 
 }  // namespace
@@ -297,10 +234,7 @@ bool parse_animation_clip(std::string_view text, std::string_view source, std::s
                           AnimationClip& out, std::string& error) {
     ClipReader reader(source);
     Json j;
-    try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        reader.fail("", std::string("not valid JSON: ") + e.what());
+    if (!reader.parse(text, j)) {
         error = reader.error();
         return false;
     }
@@ -315,14 +249,12 @@ bool parse_animation_clip(std::string_view text, std::string_view source, std::s
 }
 
 bool load_animation_clip(const std::string& file, std::string name, AnimationClip& out, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!data::read_text_file(file, text)) {
         error = file + ": cannot be read (no such clip file?)";
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse_animation_clip(text.str(), file, std::move(name), out, error);
+    return parse_animation_clip(text, file, std::move(name), out, error);
 }
 
 }  // namespace engine

@@ -58,7 +58,7 @@ class SoundSource : public Component {
     // Every one-shot started since the source was made.
     int one_shots_started() const { return one_shots_started_; }
 
-    // The clip `clip` names, once play() has resolved it.
+    // The clip `clip` names: looked up when the source wakes, and again by play() after `clip` changed.
     const AudioClip* current_clip() const { return resolved_.get(); }
 
     // --- driven by the AudioService -----------------------------------------------------------------------

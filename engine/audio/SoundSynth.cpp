@@ -4,13 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/core/Math.h"
+#include "engine/data/JsonReader.h"
 
 namespace engine {
 namespace {
@@ -19,58 +16,13 @@ using Json = nlohmann::json;
 
 constexpr float k_max_seconds = 30;
 
-std::string describe(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return j.get<bool>() ? "true" : "false";
-        case Json::value_t::string:
-            return "\"" + j.get<std::string>() + "\"";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
-            return j.dump();
-        case Json::value_t::array:
-            return "an array of " + std::to_string(j.size());
-        case Json::value_t::object:
-            return "an object";
-        default:
-            return "an unsupported value";
-    }
-}
+using data::describe_json;
+using data::number_text;
 
-std::string number_text(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-    return buf;
-}
-
-// Stops at the first problem: one clear line is what a recipe's author needs.
-class RecipeReader {
+// Reads one sound recipe; the first problem is kept as the error.
+class RecipeReader : public data::JsonReader {
   public:
-    explicit RecipeReader(std::string_view source) : source_(source) {}
-    const std::string& error() const { return error_; }
-
-    bool fail(const std::string& path, const std::string& what) {
-        if (error_.empty()) error_ = std::string(source_) + ": " + (path.empty() ? "" : path + ": ") + what;
-        return false;
-    }
-
-    bool known_keys(const Json& j, const std::string& path, std::initializer_list<const char*> keys) {
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            bool ok = false;
-            for (const char* k : keys)
-                ok = ok || it.key() == k;
-            if (!ok) {
-                std::string list;
-                for (const char* k : keys)
-                    list += (list.empty() ? "" : ", ") + std::string(k);
-                return fail(path, "unknown key \"" + it.key() + "\" (expected " + list + ")");
-            }
-        }
-        return true;
-    }
+    using JsonReader::JsonReader;
 
     static std::string at(const std::string& path, const char* key) {
         return path.empty() ? key : path + "." + key;
@@ -81,37 +33,28 @@ class RecipeReader {
                 bool required = false) {
         auto it = obj.find(key);
         if (it == obj.end()) return required ? fail(path, std::string("missing \"") + key + "\"") : true;
-        return number_value(*it, at(path, key), min, max, out);
-    }
-
-    bool number_value(const Json& j, const std::string& path, float min, float max, float& out) {
-        if (!j.is_number()) return fail(path, "expected a number, got " + describe(j));
-        const double v = j.get<double>();
-        if (!(v >= min && v <= max))
-            return fail(path,
-                        "expected " + number_text(min) + " to " + number_text(max) + ", got " + describe(j));
-        out = static_cast<float>(v);
-        return true;
+        return number_in(*it, at(path, key), min, max, out);
     }
 
     bool recipe(const Json& j, SoundRecipe& out) {
-        if (!j.is_object()) return fail("", "expected an object, got " + describe(j));
+        if (!j.is_object()) return fail("", "expected an object, got " + describe_json(j));
         if (!known_keys(j, "", {"layers", "length", "volume", "loopable", "seed"})) return false;
         if (!number(j, "", "length", 0.001f, k_max_seconds, out.length)) return false;
         if (!number(j, "", "volume", 0, 4, out.volume)) return false;
         if (auto it = j.find("loopable"); it != j.end()) {
-            if (!it->is_boolean()) return fail("loopable", "expected true or false, got " + describe(*it));
+            if (!it->is_boolean())
+                return fail("loopable", "expected true or false, got " + describe_json(*it));
             out.loopable = it->get<bool>();
         }
         if (auto it = j.find("seed"); it != j.end()) {
             if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 0xffffffffLL)
-                return fail("seed", "expected a whole number 0 or more, got " + describe(*it));
+                return fail("seed", "expected a whole number 0 or more, got " + describe_json(*it));
             out.seed = static_cast<uint32_t>(it->get<int64_t>());
         }
         auto layers = j.find("layers");
         if (layers == j.end()) return fail("", "missing \"layers\"");
         if (!layers->is_array() || layers->empty())
-            return fail("layers", "expected a non-empty array of layers, got " + describe(*layers));
+            return fail("layers", "expected a non-empty array of layers, got " + describe_json(*layers));
         out.layers.resize(layers->size());
         for (size_t i = 0; i < layers->size(); ++i) {
             const std::string path = "layers[" + std::to_string(i) + "]";
@@ -125,7 +68,7 @@ class RecipeReader {
     }
 
     bool layer(const Json& j, const std::string& path, SoundLayer& out) {
-        if (!j.is_object()) return fail(path, "expected a layer object, got " + describe(j));
+        if (!j.is_object()) return fail(path, "expected a layer object, got " + describe_json(j));
         if (!known_keys(j, path,
                         {"wave", "start", "duration", "frequency", "envelope", "volume", "low_pass"}))
             return false;
@@ -141,7 +84,7 @@ class RecipeReader {
         else if (w == "noise")
             out.wave = Waveform::noise;
         else
-            return fail(at(path, "wave"), "expected sine, square, saw or noise, got " + describe(*wave));
+            return fail(at(path, "wave"), "expected sine, square, saw or noise, got " + describe_json(*wave));
         if (!number(j, path, "start", 0, k_max_seconds, out.start)) return false;
         if (!number(j, path, "duration", 0.001f, k_max_seconds, out.duration, true)) return false;
         if (out.start + out.duration > k_max_seconds)
@@ -150,25 +93,27 @@ class RecipeReader {
         if (auto f = j.find("frequency"); f != j.end()) {
             const std::string fp = at(path, "frequency");
             if (f->is_array()) {
-                if (f->size() != 2) return fail(fp, "expected a number or [start, end], got " + describe(*f));
-                if (!number_value((*f)[0], fp + "[0]", 0, 20000, out.frequency_start)) return false;
-                if (!number_value((*f)[1], fp + "[1]", 0, 20000, out.frequency_end)) return false;
+                if (f->size() != 2)
+                    return fail(fp, "expected a number or [start, end], got " + describe_json(*f));
+                if (!number_in((*f)[0], fp + "[0]", 0, 20000, out.frequency_start)) return false;
+                if (!number_in((*f)[1], fp + "[1]", 0, 20000, out.frequency_end)) return false;
             } else {
-                if (!number_value(*f, fp, 0, 20000, out.frequency_start)) return false;
+                if (!number_in(*f, fp, 0, 20000, out.frequency_start)) return false;
                 out.frequency_end = out.frequency_start;
             }
         } else if (out.wave == Waveform::noise) {
             out.frequency_start = out.frequency_end = 0;
         }
         if (auto lp = j.find("low_pass"); lp != j.end()) {
-            if (!number_value(*lp, at(path, "low_pass"), 0, 20000, out.low_pass)) return false;
+            if (!number_in(*lp, at(path, "low_pass"), 0, 20000, out.low_pass)) return false;
             if (out.low_pass > 0 && out.low_pass < 20)
-                return fail(at(path, "low_pass"), "expected 0 (off) or 20 to 20000 Hz, got " + describe(*lp));
+                return fail(at(path, "low_pass"),
+                            "expected 0 (off) or 20 to 20000 Hz, got " + describe_json(*lp));
         }
         if (auto env = j.find("envelope"); env != j.end()) {
             const std::string ep = at(path, "envelope");
             if (!env->is_object())
-                return fail(ep, "expected {attack, decay, sustain, release}, got " + describe(*env));
+                return fail(ep, "expected {attack, decay, sustain, release}, got " + describe_json(*env));
             if (!known_keys(*env, ep, {"attack", "decay", "sustain", "release"})) return false;
             if (!number(*env, ep, "attack", 0, k_max_seconds, out.attack)) return false;
             if (!number(*env, ep, "decay", 0, k_max_seconds, out.decay)) return false;
@@ -177,10 +122,6 @@ class RecipeReader {
         }
         return true;
     }
-
-  private:
-    std::string_view source_;
-    std::string error_;
 };
 
 // Small, fast and repeatable: noise from a given seed sounds the same on every machine.
@@ -295,10 +236,7 @@ bool parse_sound_recipe(std::string_view text, std::string_view source, SoundRec
                         std::string& error) {
     RecipeReader reader(source);
     Json j;
-    try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        reader.fail("", std::string("not valid JSON: ") + e.what());
+    if (!reader.parse(text, j)) {
         error = reader.error();
         return false;
     }
@@ -312,15 +250,13 @@ bool parse_sound_recipe(std::string_view text, std::string_view source, SoundRec
 }
 
 bool synthesise_file(const std::string& file, std::string name, AudioClip& out, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!data::read_text_file(file, text)) {
         error = file + ": cannot be read (no such sound recipe?)";
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     SoundRecipe recipe;
-    if (!parse_sound_recipe(text.str(), file, recipe, error)) return false;
+    if (!parse_sound_recipe(text, file, recipe, error)) return false;
     out = synthesise(recipe, std::move(name));
     return true;
 }

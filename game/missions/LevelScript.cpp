@@ -96,7 +96,10 @@ void LevelScript::start() {
 // --- per frame --------------------------------------------------------------------------------------------
 
 void LevelScript::update() {
-    lghtAction = engine::find_object_of_type<LightTrigerAction>();
+    // Looked up again only when the one found is gone or switched off: a scan of every object each frame
+    // cost more than the rest of the frame's scripts together.
+    if (!lghtAction || !lghtAction->is_active_and_enabled())
+        lghtAction = engine::find_object_of_type<LightTrigerAction>();
     show_descriptions();
     cast_camera_ray();
     show_objective();

@@ -214,6 +214,17 @@ TEST_F(SoundSourceTest, UnknownAndBrokenClipsAreLoggedOnceAndPlayNothing) {
     EXPECT_TRUE(device().voices().empty());
 }
 
+TEST_F(SoundSourceTest, TheClipIsMadeWhenTheSourceWakesAlsoWhenItStartsDisabled) {
+    SoundSource* s = make_source("tone", [](SoundSource& src) { src.set_enabled(false); });
+    ASSERT_NE(s->current_clip(), nullptr) << "made with the scene, not at the first play";
+    EXPECT_EQ(s->current_clip()->name, "tone");
+    EXPECT_FALSE(s->is_playing());
+    s->set_enabled(true);
+    s->play();
+    EXPECT_TRUE(s->is_playing());
+    EXPECT_EQ(s->current_clip()->name, "tone");
+}
+
 TEST_F(SoundSourceTest, SoundRunsOnUnscaledTime) {
     SoundSource* s = make_source("tone");
     s->play();

@@ -1,0 +1,50 @@
+// Shared pieces of the small JSON file readers (animation clips, sound recipes): how a value is named in an
+// error, and a reader base that keeps the first problem as "SOURCE: PATH: what".
+#pragma once
+
+#include <initializer_list>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Math.h"
+
+namespace engine::data {
+
+// A value as an error quotes it: null, true, "text", 1.5, an array of 3, an object.
+std::string describe_json(const nlohmann::json& j);
+
+// A number as an error quotes it (printf's %g: 2, 0.25, 1e+06).
+std::string number_text(float v);
+
+// Reads a whole file into `out`; false when it cannot be opened (the caller words the error).
+bool read_text_file(const std::string& file, std::string& out);
+
+// Stops at the first problem: these files are small and one clear line is what their author needs.
+// Every read returns false after recording its problem, so callers can `return read(...)` up the chain.
+class JsonReader {
+  public:
+    explicit JsonReader(std::string_view source) : source_(source) {}
+    const std::string& error() const { return error_; }
+
+    // Records "SOURCE: PATH: what" (or "SOURCE: what" for an empty path) unless a problem is already kept.
+    bool fail(const std::string& path, const std::string& what);
+
+    // Parses `text`; a syntax error becomes "SOURCE: not valid JSON: ...".
+    bool parse(std::string_view text, nlohmann::json& out);
+
+    // Every key of the object `j` is one of `keys`; otherwise names the first stranger and the allowed list.
+    bool known_keys(const nlohmann::json& j, const std::string& path,
+                    std::initializer_list<const char*> keys);
+
+    bool number(const nlohmann::json& j, const std::string& path, float& out);
+    // A number within [min, max] (compared before narrowing to float).
+    bool number_in(const nlohmann::json& j, const std::string& path, float min, float max, float& out);
+    bool vec3(const nlohmann::json& j, const std::string& path, Vec3& out);
+
+  private:
+    std::string_view source_;
+    std::string error_;
+};
+
+}  // namespace engine::data

@@ -6,6 +6,8 @@
 // build the level's mesh, on all hardware threads and on one.
 #include <benchmark/benchmark.h>
 
+#include "bench/HeapCounter.h"
+
 #include <recastnavigation/DetourAlloc.h>
 
 #include <atomic>
@@ -24,7 +26,7 @@
 
 namespace {
 
-std::atomic<uint64_t> g_allocations{0};
+using bench::g_allocations;  // also counts Detour's allocator below
 
 void* counted_dt_alloc(size_t size, dtAllocHint) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -36,30 +38,6 @@ void counted_dt_free(void* p) {
 
 }  // namespace
 
-// The replacements pair malloc with free on purpose; the compiler cannot see that they match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 

@@ -4,6 +4,8 @@
 // and heap allocations per batch (or per step), counted by replacing the global operator new.
 #include <benchmark/benchmark.h>
 
+#include "bench/HeapCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -19,34 +21,10 @@
 
 namespace {
 
-std::atomic<uint64_t> g_allocations{0};
+using bench::g_allocations;
 
 }  // namespace
 
-// The replacements pair malloc with free on purpose; the compiler cannot see that they match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 

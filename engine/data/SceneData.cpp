@@ -202,9 +202,9 @@ public:
                 error(member(path, "components"), "expected an array, got " + json_kind(*c));
             } else {
                 for (size_t i = 0; i < c->size(); ++i) {
-                    ComponentSpec spec;
-                    if (parse_component((*c)[i], member(path, "components[" + std::to_string(i) + "]"), spec))
-                        out.components.push_back(std::move(spec));
+                    ComponentSpec parsed;
+                    if (parse_component((*c)[i], member(path, "components[" + std::to_string(i) + "]"), parsed))
+                        out.components.push_back(std::move(parsed));
                 }
             }
         }
@@ -318,17 +318,17 @@ private:
                 error(member(path, "components"), "expected an array, got " + json_kind(*c));
             } else {
                 for (size_t i = 0; i < c->size(); ++i) {
-                    ComponentSpec spec;
+                    ComponentSpec parsed;
                     const std::string cpath = member(path, "components[" + std::to_string(i) + "]");
-                    if (!parse_component((*c)[i], cpath, spec)) continue;
+                    if (!parse_component((*c)[i], cpath, parsed)) continue;
                     auto existing = std::find_if(out.components.begin(), out.components.end(),
-                                                 [&](const ComponentSpec& s) { return s.type == spec.type; });
+                                                 [&](const ComponentSpec& s) { return s.type == parsed.type; });
                     if (existing == out.components.end()) {
-                        out.components.push_back(std::move(spec));
+                        out.components.push_back(std::move(parsed));
                         continue;
                     }
-                    if (spec.enabled) existing->enabled = spec.enabled;
-                    for (FieldSpec& f : spec.fields) {
+                    if (parsed.enabled) existing->enabled = parsed.enabled;
+                    for (FieldSpec& f : parsed.fields) {
                         auto same = std::find_if(existing->fields.begin(), existing->fields.end(),
                                                  [&](const FieldSpec& g) { return g.info == f.info; });
                         if (same != existing->fields.end()) *same = std::move(f);
@@ -744,27 +744,27 @@ class Builder {
 public:
     explicit Builder(const SceneLibrary::Impl& lib) : lib_(lib) {}
 
-    SceneObject* build(Engine& engine, const ObjectSpec& spec, SceneObject* parent) {
-        SceneObject* o = engine.create_object(spec.name, parent);
-        o->set_tag(spec.tag);
-        o->set_layer(spec.layer);
-        o->transform().set_local_position(spec.position);
-        o->transform().set_local_rotation(spec.rotation);
-        o->transform().set_local_scale(spec.scale);
-        if (!spec.active) o->set_active(false);
-        if (!spec.id.empty()) ids_[spec.id] = o;
-        for (const auto& c : spec.components) {
+    SceneObject* build(Engine& engine, const ObjectSpec& parsed, SceneObject* parent) {
+        SceneObject* o = engine.create_object(parsed.name, parent);
+        o->set_tag(parsed.tag);
+        o->set_layer(parsed.layer);
+        o->transform().set_local_position(parsed.position);
+        o->transform().set_local_rotation(parsed.rotation);
+        o->transform().set_local_scale(parsed.scale);
+        if (!parsed.active) o->set_active(false);
+        if (!parsed.id.empty()) ids_[parsed.id] = o;
+        for (const auto& c : parsed.components) {
             Component* component = o->add_component(*c.type);
             if (c.enabled && !*c.enabled) component->set_enabled(false);
             pending_.push_back({component, &c});
         }
-        for (const auto& child : spec.children) build(engine, child, o);
+        for (const auto& child : parsed.children) build(engine, child, o);
         return o;
     }
 
     void set_fields() {
-        for (const auto& [component, spec] : pending_)
-            for (const auto& f : spec->fields) f.info->set(*component, value_of(f));
+        for (const auto& [component, parsed] : pending_)
+            for (const auto& f : parsed->fields) f.info->set(*component, value_of(f));
         pending_.clear();
     }
 
@@ -812,7 +812,7 @@ private:
 
     struct Pending {
         Component* component;
-        const ComponentSpec* spec;
+        const ComponentSpec* parsed;
     };
     const SceneLibrary::Impl& lib_;
     std::unordered_map<std::string, SceneObject*> ids_;

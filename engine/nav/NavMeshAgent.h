@@ -26,7 +26,8 @@ class NavMeshAgent : public Component {
     bool set_destination(Vec3 target);
     // The point on the mesh the agent is heading for (its object's position when it has none).
     Vec3 destination() const;
-    // A destination is set and a route toward it is known or being looked for.
+    // A destination is set, not yet reached (within the stopping distance, or 0.1 m without one), and a
+    // route toward it is known or being looked for.
     bool has_path() const;
     // The route is still being looked for.
     bool path_pending() const;

@@ -62,6 +62,7 @@ namespace {
 
 constexpr float k_target_extents[3] = {0.5f, 1.0f, 0.5f};  // re-finding a destination that is on the mesh
 constexpr int k_max_straight = 256;
+constexpr float k_arrival_distance = 0.1f;  // an agent this close to the end of its path has arrived
 
 bool pending_state(unsigned char s) {
     return s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
@@ -311,10 +312,11 @@ void NavWorld::push_params(NavMeshAgent& agent) {
     agent.pushed_ = now;
 }
 
-// The crowd has no stopping distance: once the rest of the path is that short, the target is let go and
-// the agent slows to a halt.
+// The crowd has no stopping distance: once the rest of the path is that short (or, with none, within a
+// hand's breadth of the end, where the crowd's braking leaves it), the target is let go, the agent slows to
+// a halt and it has no path any more.
 void NavWorld::check_arrival(NavMeshAgent& agent) {
-    if (agent.stopping_distance <= 0 || !agent.has_destination_ || agent.arrived_) return;
+    if (!agent.has_destination_ || agent.arrived_) return;
     const dtCrowdAgent* ca = crowd_->crowd->getAgent(agent.crowd_index_);
     if (ca->targetState != DT_CROWDAGENT_TARGET_VALID) return;
     const int n = ca->ncorners;
@@ -329,7 +331,7 @@ void NavWorld::check_arrival(NavMeshAgent& agent) {
             from = &ca->cornerVerts[i * 3];
         }
     }
-    if (left <= agent.stopping_distance) {
+    if (left <= std::max(agent.stopping_distance, k_arrival_distance)) {
         crowd_->crowd->resetMoveTarget(agent.crowd_index_);
         agent.arrived_ = true;
     }
@@ -396,7 +398,7 @@ bool NavWorld::set_destination(NavMeshAgent& agent, Vec3 target) {
 
 bool NavWorld::has_path(const NavMeshAgent& agent) const {
     if (!crowd_ || agent.crowd_index_ < 0 || !agent.has_destination_) return false;
-    if (agent.arrived_) return true;
+    if (agent.arrived_) return false;
     const unsigned char s = crowd_->crowd->getAgent(agent.crowd_index_)->targetState;
     return s == DT_CROWDAGENT_TARGET_VALID || pending_state(s);
 }

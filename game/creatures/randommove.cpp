@@ -13,8 +13,6 @@ namespace {
 
 constexpr float k_wander_radius = 50;
 constexpr uint32_t k_walkable_area = 1;
-// How close to the end of its path an agent counts as arrived (the crowd eases in and may not reach 0).
-constexpr float k_arrived = 0.25f;
 
 engine::Vec3 random_inside_unit_sphere() {
     for (;;) {
@@ -29,14 +27,8 @@ engine::Vec3 random_inside_unit_sphere() {
 void randommove::awake() { randScrptControlr = 1; }
 
 bool randommove::has_nowhere_to_go(const engine::nav::NavMeshAgent& agent) {
-    if (!agent.has_path()) return true;
-    if (agent.path_pending()) return false;
-    const float arrived = std::max(agent.stopping_distance, k_arrived);
-    // The path is never shorter than the straight line: far from the goal, no need to measure it.
-    const engine::Vec3 at = agent.transform().position();
-    const engine::Vec3 goal = agent.destination();
-    if (std::hypot(at.x - goal.x, at.z - goal.z) > arrived) return false;
-    return agent.remaining_distance() <= arrived;
+    // An agent that arrived has no path any more; one still planning has.
+    return !agent.has_path();
 }
 
 void randommove::fixed_update() {

@@ -264,7 +264,7 @@ TEST_F(NavTest, StoppingDistanceAndStop) {
     run_for(8);
     EXPECT_GT(flat_distance(at(agent), {8, 0, 12}), 2.0f);
     EXPECT_LT(flat_distance(at(agent), {8, 0, 12}), 3.5f);
-    EXPECT_TRUE(agent->has_path());
+    EXPECT_FALSE(agent->has_path()) << "an agent that arrived has no path any more";
     EXPECT_LE(agent->remaining_distance(), 3.5f);
     EXPECT_LT(agent->velocity().length(), 0.05f);
 
@@ -280,6 +280,9 @@ TEST_F(NavTest, StoppingDistanceAndStop) {
     EXPECT_TRUE(agent->has_path());
     agent->resume();
     EXPECT_TRUE(run_until(10, [&] { return flat_distance(at(agent), {-8, 0, 12}) < 0.5f; }));
+    // Without a stopping distance it arrives at the end itself, and then has no path either.
+    EXPECT_TRUE(run_until(5, [&] { return !agent->has_path(); }));
+    EXPECT_LT(flat_distance(at(agent), {-8, 0, 12}), 0.15f);
 }
 
 TEST_F(NavTest, DisabledAgentStaysAndRejoinsWhereItStands) {

@@ -75,6 +75,24 @@ int MyGamePlay::read_store(const char* key) {
     return 0;
 }
 
+int MyGamePlay::chosen_torch() {
+    const int t = read_store(keys::Torches);
+    if (t >= 4 && t <= 7) return t;
+    if (first_time(k_not_a_torch))
+        engine::log::warning("MyGamePlay: \"Torches\" holds %d, which is not a torch (4-7); the starting torch 4 is used",
+                             t);
+    return 4;
+}
+
+int MyGamePlay::chosen_weapon() {
+    const int w = read_store(keys::Weapons);
+    if (w >= 0 && w <= 3) return w;
+    if (first_time(k_not_a_weapon))
+        engine::log::warning("MyGamePlay: \"Weapons\" holds %d, which is not a weapon (0-3); the first weapon is used",
+                             w);
+    return 0;
+}
+
 void MyGamePlay::add_to_store(const char* key) {
     if (engine::ProgressStore* s = engine::world().store()) {
         keys::increment(*s, key);
@@ -111,8 +129,8 @@ void MyGamePlay::awake() {
     cmnObj = world.find_object_of_type<CommonScript>();
     click_source_ = object().get_component<engine::SoundSource>();
 
-    torchFetched = item_model(read_store(keys::Torches));
-    weaponFetched = item_model(read_store(keys::Weapons));
+    torchFetched = item_model(chosen_torch());
+    weaponFetched = item_model(chosen_weapon());
 
     const int demo = SelectionDemoScript::isWeaponDemo;
     if (demo == 0 || demo == 1) {
@@ -367,11 +385,11 @@ void MyGamePlay::OnClickWeaponSwitch(int pasWEAPONoRtORCH) {
     if (SceneObject* fire = fireBtn.get()) fire->set_active(false);
     LevelScript::isAnyTorchEnabled = 0;
     if (pasWEAPONoRtORCH == 1) {
-        weaponCounter = read_store(keys::Weapons);
-        torchCounter = read_store(keys::Torches);
+        weaponCounter = chosen_weapon();
+        torchCounter = chosen_torch();
     } else {
-        weaponCounter = read_store(keys::Torches);
-        torchCounter = read_store(keys::Weapons);
+        weaponCounter = chosen_torch();
+        torchCounter = chosen_weapon();
     }
     start_routine(WeaponSwitch());
 }
@@ -459,7 +477,7 @@ engine::Routine MyGamePlay::ShootFire() {
     if (got && hit.object) {
         SceneObject& target = *hit.object;
         if (target.compare_tag("Morvane")) {
-            hit_monster(read_store(keys::Weapons));
+            hit_monster(chosen_weapon());
         } else if (shake) {
             shake->set_speed(k_shake_clip, 1);
         }
@@ -593,7 +611,7 @@ void MyGamePlay::TorchConsumption(float consumptionVal) {
     charge->set_fill_amount(charge->fill_amount() - consumptionVal);
     if (charge->fill_amount() > 0) return;
     if (SceneObject* btn = getTorchHealthBtn.get()) btn->set_active(true);
-    const int torch = read_store(keys::Torches);
+    const int torch = chosen_torch();
     CommonScript* c = (torch == 6 || torch == 7) ? common() : nullptr;
     if (!c) return;
     if (torch == 7) {

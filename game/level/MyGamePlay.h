@@ -116,10 +116,16 @@ private:
         k_no_button = 1u << 16,
         k_no_shared_sound = 1u << 17,
         k_no_hud_text = 1u << 18,
+        k_not_a_torch = 1u << 19,
+        k_not_a_weapon = 1u << 20,
     };
     bool first_time(Warning w);
 
     int read_store(const char* key);
+    // The chosen items: "Torches" must name a torch (4-7) and "Weapons" a weapon (0-3); any other stored
+    // value (a store the menu has not set up yet) gives the starting item, 4 or 0, with one log line.
+    int chosen_torch();
+    int chosen_weapon();
     void add_to_store(const char* key);
     void play_click();
     void set_joystick_images(bool on);

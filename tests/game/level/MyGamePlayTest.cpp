@@ -620,12 +620,30 @@ TEST_F(GamePlayTest, TheRechargeButtonAsksTheLevelForTheTorchReward) {
 
 // ---- broken set-ups ---------------------------------------------------------------------------------------
 
-TEST_F(GamePlayTest, ItemIndicesPastTheModelsAreLoggedAndTheLevelStillPlays) {
+TEST_F(GamePlayTest, StoredItemsOutsideTheirRangesGiveTheStartingItems) {
+    // A store the menu has not set up: no torch chosen, and a weapon index no weapon has.
     store.write(keys::Weapons, 9);
-    store.write(keys::Torches, 12);
+    store.write(keys::Torches, 0);
     open_and_settle();
-    EXPECT_TRUE(engine::log::contains("weaponSelected has no item model for index 9"));
-    EXPECT_TRUE(engine::log::contains("weaponSelected has no item model for index 12"));
+    EXPECT_TRUE(engine::log::contains("\"Torches\" holds 0, which is not a torch (4-7)"));
+    EXPECT_TRUE(engine::log::contains("\"Weapons\" holds 9, which is not a weapon (0-3)"));
+    EXPECT_EQ(MyGamePlay::torchFetched.get(), gp->weaponSelected[4].get());
+    EXPECT_EQ(MyGamePlay::weaponFetched.get(), gp->weaponSelected[0].get());
+    EXPECT_TRUE(gp->weaponSelected[4]->object().active_self()) << "the starting torch is in hand";
+}
+
+TEST_F(GamePlayTest, ItemIndicesPastTheModelsAreLoggedAndTheLevelStillPlays) {
+    // A level whose scene holds only the first two models.
+    store.write(keys::Weapons, 3);
+    store.write(keys::Torches, 7);
+    ASSERT_TRUE(engine.load_scene_now({-1, "Short Models", k_dir + "/short_models_fixture.json"}));
+    gp = engine.find_object_of_type<MyGamePlay>();
+    common = engine.find_object_of_type<CommonScript>();
+    ASSERT_TRUE(gp && common);
+    camera_anim()->add_clip({"CamShakeOnFire", 0.3f, engine::WrapMode::once, {}});
+    frames(frames_for(k_holster + k_draw) + 2);
+    EXPECT_TRUE(engine::log::contains("weaponSelected has no item model for index 3"));
+    EXPECT_TRUE(engine::log::contains("weaponSelected has no item model for index 7"));
     EXPECT_FALSE(MyGamePlay::weaponFetched);
     EXPECT_EQ(MyGamePlay::rukoZra, 1) << "the switch completes without its models";
     EXPECT_EQ(LevelScript::isAnyTorchEnabled, 1);

@@ -20,45 +20,43 @@ namespace engine::headless {
 
 namespace fs = std::filesystem;
 
-std::string data_folder(const Options& options) {
-    return options.data_dir.empty() ? std::string(MORVANE_DATA_DIR) : options.data_dir;
-}
-
-namespace {
-
-// The entry to start in: --scene-file, --scene NAME|INDEX, or the first of the build list.
-bool pick_first_scene(const Options& options, const SceneManager& scenes, SceneEntry& out, std::ostream& err) {
+bool first_scene(const Options& options, const SceneManager& scenes, std::string_view fallback, SceneEntry& out,
+                 std::ostream& err) {
     if (!options.scene_file.empty()) {
         out = SceneEntry{-1, fs::path(options.scene_file).stem().string(), options.scene_file};
         return true;
     }
-    if (options.scene.empty()) {
+    const std::string wanted = options.scene.empty() ? std::string(fallback) : options.scene;
+    const SceneEntry* e = nullptr;
+    if (!wanted.empty()) {
+        e = scenes.entry(wanted);
+        if (!e && wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() < 9)
+            e = scenes.entry(std::stoi(wanted));
+    }
+    if (!e && options.scene.empty()) {
         if (scenes.build_list().empty()) {
             err << "error: the build list has no scenes\n";
             return false;
         }
-        out = scenes.build_list().front();
-        return true;
+        e = &scenes.build_list().front();
     }
-    const SceneEntry* e = scenes.entry(options.scene);
-    if (!e && options.scene.find_first_not_of("0123456789") == std::string::npos && options.scene.size() < 9)
-        e = scenes.entry(std::stoi(options.scene));
     if (!e) {
-        err << "error: no scene \"" << options.scene << "\" in the build list\n";
+        err << "error: no scene \"" << wanted << "\" in the build list\n";
         return false;
     }
     out = *e;
     return true;
 }
 
-// Baked navigation meshes are kept in the user's cache folder; a run without one bakes every time.
 std::string nav_cache_folder() {
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return (fs::path(xdg) / "morvane" / "nav").string();
     if (const char* home = std::getenv("HOME"); home && *home) return (fs::path(home) / ".cache" / "morvane" / "nav").string();
     return {};
 }
 
-}  // namespace
+std::string data_folder(const Options& options) {
+    return options.data_dir.empty() ? std::string(MORVANE_DATA_DIR) : options.data_dir;
+}
 
 int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     const fs::path data = data_folder(options);
@@ -99,7 +97,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     ServiceSet services(engine, nav_cache_folder());
 
     SceneEntry first;
-    if (!pick_first_scene(options, engine.scenes(), first, err)) return 1;
+    if (!first_scene(options, engine.scenes(), {}, first, err)) return 1;
     if (!engine.load_scene_now(first)) {
         for (const std::string& e : library.last_errors()) err << e << "\n";
         err << "error: scene \"" << first.name << "\" did not load\n";

@@ -33,34 +33,6 @@ namespace {
 // opens on the first level; once the menu exists this becomes the first scene of the build list.
 constexpr const char* k_default_scene = "Level 2";
 
-bool pick_first_scene(const headless::Options& options, const SceneManager& scenes, SceneEntry& out,
-                      std::ostream& err) {
-    if (!options.scene_file.empty()) {
-        out = SceneEntry{-1, fs::path(options.scene_file).stem().string(), options.scene_file};
-        return true;
-    }
-    const std::string& wanted = options.scene.empty() ? std::string(k_default_scene) : options.scene;
-    const SceneEntry* e = scenes.entry(wanted);
-    if (!e && wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() < 9)
-        e = scenes.entry(std::stoi(wanted));
-    if (!e && options.scene.empty() && !scenes.build_list().empty()) e = &scenes.build_list().front();
-    if (!e) {
-        err << "error: no scene \"" << wanted << "\" in the build list\n";
-        return false;
-    }
-    out = *e;
-    return true;
-}
-
-// Baked navigation meshes are kept in the user's cache folder, as in headless runs.
-std::string nav_cache_folder() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-        return (fs::path(xdg) / "morvane" / "nav").string();
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return (fs::path(home) / ".cache" / "morvane" / "nav").string();
-    return {};
-}
-
 // Input while a scenario plays in the window is the scenario's: the player's is dropped.
 struct IgnoredInput final : InputSink {
     void pointer_down(int, Vec2) override {}
@@ -196,7 +168,7 @@ int WindowedGame::open() {
     if (!data_ok) return m.fail("the game's scene data has errors (morvane --check-scenes lists them all)");
     m.engine->set_scene_builder(m.library.get());
     m.engine->set_store(m.store.get());
-    m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder());
+    m.services = std::make_unique<ServiceSet>(*m.engine, headless::nav_cache_folder());
     // A screenshot has nothing to hear.
     if (o.screenshot.empty()) m.services->audio().set_device(SdlAudioDevice::open_or_silent());
 
@@ -207,7 +179,7 @@ int WindowedGame::open() {
     m.engine->add_service(m.presenter.get());  // after the renderer: it shows what the renderer drew
     m.loop = std::make_unique<GameLoop>(*m.window, *m.engine, m.services->input(), m.renderer.get());
 
-    if (!pick_first_scene(o, m.engine->scenes(), m.first, m.err)) return 1;
+    if (!headless::first_scene(o, m.engine->scenes(), k_default_scene, m.first, m.err)) return 1;
     if (!m.engine->load_scene_now(m.first)) {
         for (const std::string& e : m.library->last_errors())
             m.err << e << "\n";

@@ -12,6 +12,13 @@ namespace bench {
 
 inline std::atomic<uint64_t> g_allocations{0};
 
+// For libraries that take allocator hooks (Detour's, Bullet's): malloc counted in `counter`, and its free.
+inline void* counted_malloc(std::size_t size, std::atomic<uint64_t>& counter = g_allocations) {
+    counter.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+inline void counted_free(void* p) { std::free(p); }
+
 }  // namespace bench
 
 // The replacements pair malloc with free on purpose; the compiler cannot see that they match.

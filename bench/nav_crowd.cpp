@@ -28,13 +28,7 @@ namespace {
 
 using bench::g_allocations;  // also counts Detour's allocator below
 
-void* counted_dt_alloc(size_t size, dtAllocHint) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void counted_dt_free(void* p) {
-    std::free(p);
-}
+void* counted_dt_alloc(size_t size, dtAllocHint) { return bench::counted_malloc(size); }
 
 }  // namespace
 
@@ -148,7 +142,7 @@ void OurLayer(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     nav::register_nav_types();
     engine::log::set_quiet(true);
-    dtAllocSetCustom(counted_dt_alloc, counted_dt_free);
+    dtAllocSetCustom(counted_dt_alloc, bench::counted_free);
     engine::Engine world;
     nav::NavWorld navigation(world);
     if (!navigation.use_mesh(level_mesh())) {
@@ -185,7 +179,7 @@ void OurLayer(benchmark::State& state) {
 void BareCrowd(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     engine::log::set_quiet(true);
-    dtAllocSetCustom(counted_dt_alloc, counted_dt_free);
+    dtAllocSetCustom(counted_dt_alloc, bench::counted_free);
     {
         nav::NavMesh mesh = level_mesh();
         dtNavMesh* detour = nav::detail::detour_mesh(mesh);

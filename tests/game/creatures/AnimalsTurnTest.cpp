@@ -25,6 +25,7 @@
 #include "game/menu/FadeManager.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/state/GameTypes.h"
+#include "tests/game/GameTestWorld.h"
 
 namespace {
 
@@ -49,17 +50,14 @@ float flat_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 // An angle in degrees as the nearest value to 0 (359.9 is -0.1).
 float wrapped(float degrees) { return std::remainder(degrees, 360.0f); }
 
-class AnimalsTurnTest : public ::testing::Test {
+class AnimalsTurnTest : public ::testing::Test, protected game_test::GameTestWorld {
 protected:
     AnimalsTurnTest() {
-        register_game_types();
         engine::register_render_types();
         engine::log::set_quiet(true);
         reset_class_fields();
-        engine.set_store(&store);
         EXPECT_TRUE(library.load_templates(k_dir + "/level/templates").empty());
         EXPECT_TRUE(library.load_templates(k_dir + "/creatures/templates").empty());
-        engine.set_scene_builder(&library);
         load();
     }
     ~AnimalsTurnTest() override {
@@ -77,9 +75,7 @@ protected:
         shake = engine.find_by_name_any("Main Camera")->get_component<engine::CameraShake>();
         frames(1);  // level start
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.step_frame(k_dt);
-    }
+    void frames(int n) { GameTestWorld::frames(n, k_dt); }
     static engine::nav::NavMeshAgent* agent(AnimalsTurn* c) {
         return c->object().get_component<engine::nav::NavMeshAgent>();
     }
@@ -93,10 +89,6 @@ protected:
     // The bite duel began: CommonScript shows the stab controls and hides the panels.
     bool duel_began() const { return stab->active_self() && MyGamePlay::screenConter == 0; }
 
-    engine::Engine engine;
-    engine::MemoryStore store;
-    engine::data::SceneLibrary library;
-    engine::ServiceSet services{engine};
     AnimalsTurn* c1 = nullptr;
     AnimalsTurn* c2 = nullptr;
     SceneObject* player = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/platform/ServiceSet.h"
 #include "game/creatures/randommove.h"
 #include "game/state/GameTypes.h"
+#include "tests/game/GameTestWorld.h"
 
 namespace {
 
@@ -24,14 +25,12 @@ const std::string k_dir = std::string(MORVANE_TEST_DIR) + "/game/creatures";
 
 float flat_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-class RandomMoveTest : public ::testing::Test {
+class RandomMoveTest : public ::testing::Test, protected game_test::GameTestWorld {
 protected:
     RandomMoveTest() {
-        register_game_types();
         engine::log::set_quiet(true);
         engine::log::clear_history();
         engine::random::seed(3);
-        engine.set_scene_builder(&library);
     }
     ~RandomMoveTest() override {
         randommove::randScrptControlr = 1;
@@ -44,14 +43,9 @@ protected:
         agent = o->get_component<engine::nav::NavMeshAgent>();
         wanderer = o->get_component<randommove>();
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.step_frame(k_dt);
-    }
+    void frames(int n) { GameTestWorld::frames(n, k_dt); }
     Vec3 position() const { return agent->object().transform().position(); }
 
-    engine::Engine engine;
-    engine::data::SceneLibrary library;
-    engine::ServiceSet services{engine};
     engine::nav::NavMeshAgent* agent = nullptr;
     randommove* wanderer = nullptr;
 };

@@ -28,6 +28,7 @@
 #include "game/missions/LevelScript.h"
 #include "game/state/GameTypes.h"
 #include "game/state/ProgressKeys.h"
+#include "tests/game/GameTestWorld.h"
 
 namespace {
 
@@ -56,18 +57,15 @@ int count_log_lines(const std::string& text) {
     return n;
 }
 
-class CommonScriptTest : public ::testing::Test {
+class CommonScriptTest : public ::testing::Test, protected game_test::GameTestWorld {
 protected:
     CommonScriptTest() {
-        register_game_types();
         engine::register_render_types();  // the fixture's main camera has a Camera
         engine::log::set_quiet(true);
         engine::log::clear_history();
         reset_class_fields();
         engine::random::seed(11);
-        engine.set_store(&store);
         EXPECT_TRUE(library.load_templates(k_dir + "/templates").empty());
-        engine.set_scene_builder(&library);
         load();
         // Past the level's own opening fade (LevelScript fades in at its start; the image goes off 3 s later).
         run_for(4);
@@ -91,9 +89,7 @@ protected:
         failed_sound = engine.find_by_name_any("Failed Sound")->get_component<engine::SoundSource>();
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.step_frame(k_dt);
-    }
+    void frames(int n) { GameTestWorld::frames(n, k_dt); }
     void run_for(double seconds) { run_until(engine.time().time() + seconds); }
     // Steps frames until game time reaches `t` (frames are exact binary fractions, so this lands on `t`).
     void run_until(double t) {
@@ -127,10 +123,6 @@ protected:
         ASSERT_EQ(MyGamePlay::screenConter, 5);
     }
 
-    engine::Engine engine;
-    engine::MemoryStore store;
-    engine::data::SceneLibrary library;
-    engine::ServiceSet services{engine};
     CommonScript* common = nullptr;
     SceneObject* stab = nullptr;
     SceneObject* stab_text = nullptr;

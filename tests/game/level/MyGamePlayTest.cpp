@@ -32,6 +32,7 @@
 #include "game/player/MyPlayer.h"
 #include "game/state/GameTypes.h"
 #include "game/state/ProgressKeys.h"
+#include "tests/game/GameTestWorld.h"
 
 namespace {
 
@@ -50,10 +51,9 @@ int frames_for(float game_seconds, float scale = 1) {
     return static_cast<int>(std::lround(game_seconds / scale / k_frame));
 }
 
-class GamePlayTest : public ::testing::Test {
+class GamePlayTest : public ::testing::Test, protected game_test::GameTestWorld {
   protected:
     GamePlayTest() {
-        register_game_types();
         engine::register_render_types();
         engine::log::set_quiet(true);
         engine::log::clear_history();
@@ -65,8 +65,6 @@ class GamePlayTest : public ::testing::Test {
         MyMenuScript::charContr = 0;
         ReturnToThePlayer::resetDist = 3;
         store.write(keys::Torches, 4);
-        engine.set_store(&store);
-        engine.set_scene_builder(&library);
         EXPECT_TRUE(library.load_templates(k_dir + "/templates").empty());
         EXPECT_EQ(engine.scenes().load_build_list(k_dir + "/build.json"), "");
     }
@@ -108,10 +106,7 @@ class GamePlayTest : public ::testing::Test {
         ASSERT_TRUE(MyGamePlay::weaponFetched && MyGamePlay::weaponFetched->object().active_self());
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            engine.step_frame(k_frame);
-    }
+    void frames(int n) { GameTestWorld::frames(n, k_frame); }
     SceneObject* named(const char* name) const { return engine.find_by_name_any(name); }
     SceneObject* camera() const { return named("Main Camera"); }
     engine::AnimationPlayer* camera_anim() const {
@@ -138,10 +133,6 @@ class GamePlayTest : public ::testing::Test {
     }
     int key(const char* k) { return store.read(k); }
 
-    engine::Engine engine;
-    engine::MemoryStore store;
-    engine::data::SceneLibrary library;
-    engine::ServiceSet services{engine};
     MyGamePlay* gp = nullptr;
     CommonScript* common = nullptr;
 };

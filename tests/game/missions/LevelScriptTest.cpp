@@ -25,6 +25,7 @@
 #include "game/missions/LightTrigerAction.h"
 #include "game/state/GameTypes.h"
 #include "game/state/ProgressKeys.h"
+#include "tests/game/GameTestWorld.h"
 
 namespace {
 
@@ -41,19 +42,16 @@ int count_log_lines(const std::string& text) {
         lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
 }
 
-class LevelScriptTest : public ::testing::Test {
+class LevelScriptTest : public ::testing::Test, protected game_test::GameTestWorld {
   public:  // the case tables' checks reach the fixture from outside the test bodies
     LevelScriptTest() {
-        register_game_types();
         engine::log::set_quiet(true);
         engine::log::clear_history();
         SelectionDemoScript::isWeaponDemo = 0;
-        engine.set_store(&store);
         store.write(keys::MyLevel, 3);
         store.write(keys::Torches, 4);
         store.write(keys::Coins, 250);
         EXPECT_TRUE(library.load_templates(k_dir + "/templates").empty());
-        engine.set_scene_builder(&library);
         load();
     }
     ~LevelScriptTest() override {
@@ -84,10 +82,7 @@ class LevelScriptTest : public ::testing::Test {
     // The level start, then long enough for its fade from black to end and the torch to come into hand.
     void begin() { seconds(3.2f); }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            engine.step_frame(k_frame);
-    }
+    void frames(int n) { GameTestWorld::frames(n, k_frame); }
     void seconds(float s) { frames(static_cast<int>(std::lround(s / k_frame))); }
 
     SceneObject* obj(const char* name) const {
@@ -116,10 +111,6 @@ class LevelScriptTest : public ::testing::Test {
     bool text_enabled(const char* name) const { return obj(name)->get_component<engine::Text>()->enabled(); }
     float fade_alpha() const { return obj("Fade")->get_component<engine::Image>()->color().a; }
 
-    engine::Engine engine;
-    engine::MemoryStore store;
-    engine::data::SceneLibrary library;
-    engine::ServiceSet services{engine};
     LevelScript* level = nullptr;
     MyGamePlay* gameplay = nullptr;
     CommonScript* common = nullptr;

@@ -16,18 +16,17 @@
 #include "game/player/Controller.h"
 #include "game/player/MyPlayer.h"
 #include "game/state/GameTypes.h"
+#include "tests/game/GameTestWorld.h"
 
 namespace {
 
 using engine::Vec3;
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public ::testing::Test, protected game_test::GameTestWorld {
 protected:
     PlayerTest() {
-        register_game_types();
         engine::log::set_quiet(true);
         SelectionDemoScript::isWeaponDemo = 0;
-        engine.set_scene_builder(&library);
         const bool loaded =
             engine.load_scene_now({-1, "Player Fixture", std::string(MORVANE_TEST_DIR) + "/game/player/player_fixture.json"});
         EXPECT_TRUE(loaded);
@@ -46,9 +45,6 @@ protected:
         engine::log::set_quiet(false);
     }
 
-    void frames(int n, float dt = 1.0f / 60.0f) {
-        for (int i = 0; i < n; ++i) engine.step_frame(dt);
-    }
     void stick(float x, float y) {
         std::string why;
         ASSERT_TRUE(services.input().set_stick({x, y}, why)) << why;
@@ -62,9 +58,6 @@ protected:
         return std::hypot(v.x, v.z);
     }
 
-    engine::Engine engine;
-    engine::data::SceneLibrary library;
-    engine::ServiceSet services{engine};
     Controller* controller = nullptr;
     MyPlayer* player = nullptr;
     engine::RigidBody* body = nullptr;

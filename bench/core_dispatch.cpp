@@ -18,17 +18,16 @@ using bench::g_allocations;
 
 }  // namespace
 
-
 namespace {
 
 class EmptyBehaviour : public engine::Component {
-public:
+  public:
     void update() override {}
     static void reflect(engine::TypeBuilder<EmptyBehaviour>&) {}
 };
 
 class WorkingBehaviour : public engine::Component {
-public:
+  public:
     inline static float highest = 0;
     void update() override {
         const float y = transform().position().y;
@@ -60,21 +59,27 @@ void frame_dispatch(benchmark::State& state) {
         o->add_component<B>();
     }
     world.end_batch();
-    for (int i = 0; i < 3; ++i) world.step_frame(1.0f / 60.0f);  // starts, then steady state
+    for (int i = 0; i < 3; ++i)
+        world.step_frame(1.0f / 60.0f);  // starts, then steady state
 
     const uint64_t allocations_before = g_allocations.load();
-    for (auto _ : state) world.step_frame(1.0f / 60.0f);
+    for (auto _ : state)
+        world.step_frame(1.0f / 60.0f);
     const uint64_t allocations = g_allocations.load() - allocations_before;
 
     const double frames = static_cast<double>(state.iterations());
-    state.counters["ns_per_behaviour"] = benchmark::Counter(
-        frames * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_behaviour"] =
+        benchmark::Counter(frames * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
     benchmark::DoNotOptimize(WorkingBehaviour::highest);
 }
 
-void EmptyUpdate(benchmark::State& state) { frame_dispatch<EmptyBehaviour>(state); }
-void TransformReadStaticWrite(benchmark::State& state) { frame_dispatch<WorkingBehaviour>(state); }
+void EmptyUpdate(benchmark::State& state) {
+    frame_dispatch<EmptyBehaviour>(state);
+}
+void TransformReadStaticWrite(benchmark::State& state) {
+    frame_dispatch<WorkingBehaviour>(state);
+}
 
 BENCHMARK(EmptyUpdate)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TransformReadStaticWrite)->Arg(10000)->Unit(benchmark::kMicrosecond);

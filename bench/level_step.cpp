@@ -64,15 +64,18 @@
 
 namespace {
 
-using bench::g_allocations;  // also counts Detour's allocator below
+using bench::g_allocations;                     // also counts Detour's allocator below
 std::atomic<uint64_t> g_bullet_allocations{0};  // Bullet's aligned allocator
 
-void* counted_dt_alloc(size_t size, dtAllocHint) { return bench::counted_malloc(size); }
-void* counted_bt_alloc(size_t size) { return bench::counted_malloc(size, g_bullet_allocations); }
+void* counted_dt_alloc(size_t size, dtAllocHint) {
+    return bench::counted_malloc(size);
+}
+void* counted_bt_alloc(size_t size) {
+    return bench::counted_malloc(size, g_bullet_allocations);
+}
 using bench::counted_free;
 
 }  // namespace
-
 
 namespace {
 

@@ -28,10 +28,11 @@ namespace {
 
 using bench::g_allocations;  // also counts Detour's allocator below
 
-void* counted_dt_alloc(size_t size, dtAllocHint) { return bench::counted_malloc(size); }
+void* counted_dt_alloc(size_t size, dtAllocHint) {
+    return bench::counted_malloc(size);
+}
 
 }  // namespace
-
 
 namespace {
 

@@ -25,7 +25,6 @@ using bench::g_allocations;
 
 }  // namespace
 
-
 namespace {
 
 using engine::Vec3;

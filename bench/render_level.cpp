@@ -32,7 +32,6 @@ namespace {
 using bench::g_allocations;
 }
 
-
 namespace {
 
 constexpr int k_width = 1280, k_height = 720;

@@ -49,8 +49,8 @@ std::shared_ptr<const AnimationClip> ClipLibrary::find(std::string_view name) {
     } else {
         AnimationClip clip;
         std::string error;
-        if (load_animation_clip(folder_ + "/" + std::string(name) + ".json", std::string(clip_name_of(name)), clip,
-                                error))
+        if (load_animation_clip(folder_ + "/" + std::string(name) + ".json", std::string(clip_name_of(name)),
+                                clip, error))
             found = std::make_shared<const AnimationClip>(std::move(clip));
         else
             log::error("animation clip \"%.*s\": %s", static_cast<int>(name.size()), name.data(),

@@ -22,8 +22,9 @@ class ClipLibrary {
     const std::string& folder() const { return folder_; }
 
     // The clip at `name` ("Name", or "set/Name" for FOLDER/set/Name.json: sets let creatures and items each
-    // have their own "Idle"; the clip is called by its last part), or null when there is none; a missing or bad file is logged once (file, JSON
-    // path and what is wrong) and stays missing. Clips are shared: a player keeps its clips alive.
+    // have their own "Idle"; the clip is called by its last part), or null when there is none; a missing or
+    // bad file is logged once (file, JSON path and what is wrong) and stays missing. Clips are shared: a
+    // player keeps its clips alive.
     std::shared_ptr<const AnimationClip> find(std::string_view name);
     // Adds a clip made in code, replacing one of the same name for players that resolve it from now on.
     void add(AnimationClip clip);

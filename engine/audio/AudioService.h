@@ -54,7 +54,7 @@ class AudioService : public EngineService {
     std::vector<SoundSource*> sources_;
     std::vector<AudioListener*> listeners_;
     std::vector<Voice> voices_;
-    std::vector<std::shared_ptr<const AudioClip>> held_;  // the clips voices_ points at
+    std::vector<std::shared_ptr<const AudioClip>> held_;         // the clips voices_ points at
     std::vector<std::shared_ptr<const AudioClip>> held_before_;  // last frame's, until the device lets go
     bool stepping_ = false;
     bool holes_ = false;

@@ -16,7 +16,7 @@ struct TypeInfo;
 class Collider;
 
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -65,7 +65,7 @@ public:
     void stop_routine(RoutineId id);
     void stop_all_routines();
 
-private:
+  private:
     friend class Engine;
     friend class SceneObject;
     void schedule_invoke(void (Component::*method)(), float seconds);

@@ -23,9 +23,15 @@ Component* resolve_component(HandleId id) {
     Engine* e = Engine::current();
     return e ? e->component_at(id) : nullptr;
 }
-double game_time_now() { return Engine::current()->time().time(); }
-double unscaled_time_now() { return Engine::current()->time().unscaled_time(); }
-uint64_t frame_now() { return Engine::current()->time().frame_count(); }
+double game_time_now() {
+    return Engine::current()->time().time();
+}
+double unscaled_time_now() {
+    return Engine::current()->time().unscaled_time();
+}
+uint64_t frame_now() {
+    return Engine::current()->time().frame_count();
+}
 }  // namespace detail
 
 ObjectRef::ObjectRef(const SceneObject* object) : id_(object ? object->handle() : HandleId{}) {}
@@ -52,7 +58,8 @@ constexpr double k_due_slack = 1e-5;
 
 void collect_subtree(SceneObject& root, std::vector<SceneObject*>& out) {
     out.push_back(&root);
-    for (Transform* child : root.transform().children()) collect_subtree(child->object(), out);
+    for (Transform* child : root.transform().children())
+        collect_subtree(child->object(), out);
 }
 
 // A scratch list for a walk over a subtree, so that switching objects on and off (and re-parenting them)
@@ -60,7 +67,7 @@ void collect_subtree(SceneObject& root, std::vector<SceneObject*>& out) {
 // so every level of nesting borrows a list of its own; each keeps its capacity for the next walk.
 template <class T>
 class ScratchList {
-public:
+  public:
     ScratchList() {
         if (depth_ == pool_.size()) pool_.push_back(std::make_unique<std::vector<T>>());
         list_ = pool_[depth_++].get();
@@ -74,7 +81,7 @@ public:
 
     std::vector<T>& operator*() { return *list_; }
 
-private:
+  private:
     inline static std::vector<std::unique_ptr<std::vector<T>>> pool_;
     inline static size_t depth_ = 0;
     std::vector<T>* list_;
@@ -96,7 +103,8 @@ Engine::Engine() {
 
 Engine::~Engine() {
     destroy_all_objects();
-    for (auto& r : routines_) r.handle.destroy();
+    for (auto& r : routines_)
+        r.handle.destroy();
     routines_.clear();
     current_ = nullptr;
 }
@@ -120,15 +128,18 @@ void Engine::step_frame(float unscaled_seconds) {
     time_.unscaled_time_ += unscaled_seconds;
     ++time_.frame_;
 
-    for (EngineService* s : services_) s->begin_frame();
+    for (EngineService* s : services_)
+        s->begin_frame();
     run_starts();
     run_fixed_steps();
     run_updates();
     run_invokes();
     run_routines();
-    for (EngineService* s : services_) s->frame_step(time_.delta_);
+    for (EngineService* s : services_)
+        s->frame_step(time_.delta_);
     if (rendering_)
-        for (EngineService* s : services_) s->render();
+        for (EngineService* s : services_)
+            s->render();
     end_of_frame();
 }
 
@@ -158,7 +169,8 @@ void Engine::run_fixed_steps() {
             Component* c = fixed_updaters_[i];
             if (c->live_) guarded(*c, "fixed_update", [c] { c->fixed_update(); });
         }
-        for (EngineService* s : services_) s->fixed_step(Time::k_fixed_delta);
+        for (EngineService* s : services_)
+            s->fixed_step(Time::k_fixed_delta);
         time_.in_fixed_step_ = false;
         time_.fixed_accumulator_ -= step;
         ++steps;
@@ -320,7 +332,9 @@ void Engine::register_component(SceneObject& o, std::unique_ptr<Component> c) {
     }
 }
 
-void Engine::begin_batch() { ++batch_depth_; }
+void Engine::begin_batch() {
+    ++batch_depth_;
+}
 
 void Engine::end_batch() {
     assert(batch_depth_ > 0);
@@ -346,8 +360,8 @@ void Engine::wake(Component& c) {
 }
 
 void Engine::refresh_live(Component& c) {
-    const bool should = c.enabled_ && c.awoken_ && !c.destroyed_ && c.object_->active_in_hierarchy_ &&
-                        !c.object_->destroyed_;
+    const bool should =
+        c.enabled_ && c.awoken_ && !c.destroyed_ && c.object_->active_in_hierarchy_ && !c.object_->destroyed_;
     if (should == c.live_) return;
     c.live_ = should;
     if (should) {
@@ -418,7 +432,9 @@ void Component::set_enabled(bool enabled) {
     Engine::current()->refresh_live(*this);
 }
 
-Transform& Component::transform() const { return object_->transform(); }
+Transform& Component::transform() const {
+    return object_->transform();
+}
 
 void Engine::destroy(SceneObject* object, float delay) {
     if (!object || object->destroyed_) return;
@@ -437,7 +453,8 @@ void Engine::destroy_now(SceneObject* root) {
     if (root->destroyed_) return;
     std::vector<SceneObject*> subtree;
     collect_subtree(*root, subtree);
-    for (SceneObject* o : subtree) o->destroyed_ = true;
+    for (SceneObject* o : subtree)
+        o->destroyed_ = true;
     for (SceneObject* o : subtree)
         for (auto& c : o->components_) {
             stop_routines_of(*c);
@@ -462,7 +479,8 @@ void Engine::destroy_now(SceneObject* root) {
         free_object_slots_.push_back(o->handle_.index);
     }
     lists_dirty_ = true;
-    for (SceneObject* o : subtree) o->transform_.children_.clear();
+    for (SceneObject* o : subtree)
+        o->transform_.children_.clear();
     object_graveyard_.insert(object_graveyard_.end(), subtree.begin(), subtree.end());
 }
 
@@ -489,10 +507,12 @@ void Engine::compact_lists() {
     fixed_updaters_.erase(std::remove_if(fixed_updaters_.begin(), fixed_updaters_.end(), gone),
                           fixed_updaters_.end());
     start_queue_.erase(std::remove_if(start_queue_.begin(), start_queue_.end(), gone), start_queue_.end());
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](SceneObject* o) { return o->destroyed_; }),
-                   objects_.end());
+    objects_.erase(
+        std::remove_if(objects_.begin(), objects_.end(), [](SceneObject* o) { return o->destroyed_; }),
+        objects_.end());
     graveyard_.clear();
-    for (SceneObject* o : object_graveyard_) delete o;
+    for (SceneObject* o : object_graveyard_)
+        delete o;
     object_graveyard_.clear();
     lists_dirty_ = false;
 }
@@ -514,11 +534,13 @@ void Engine::keep_across_loads(SceneObject* object) {
     if (object->transform().parent()) {
         log::warning("keep_across_loads: \"%s\" is not a root object; keeping its root instead",
                      object->name().c_str());
-        while (object->transform().parent()) object = &object->transform().parent()->object();
+        while (object->transform().parent())
+            object = &object->transform().parent()->object();
     }
     std::vector<SceneObject*> subtree;
     collect_subtree(*object, subtree);
-    for (SceneObject* o : subtree) o->persistent_ = true;
+    for (SceneObject* o : subtree)
+        o->persistent_ = true;
 }
 
 // ---- finds -----------------------------------------------------------------------------------------------
@@ -547,7 +569,8 @@ SceneObject* Engine::find_by_name_any(std::string_view name) const {
     return nullptr;
 }
 
-// ---- templates and scenes ----------------------------------------------------------------------------------
+// ---- templates and scenes
+// ----------------------------------------------------------------------------------
 
 SceneObject* Engine::instantiate(const TemplateRef& tmpl, Vec3 position, Quat rotation) {
     if (!tmpl) {
@@ -573,7 +596,8 @@ void Engine::destroy_all_objects() {
     std::vector<SceneObject*> roots;
     for (SceneObject* o : objects_)
         if (!o->destroyed_ && !o->transform().parent()) roots.push_back(o);
-    for (SceneObject* o : roots) destroy_now(o);
+    for (SceneObject* o : roots)
+        destroy_now(o);
     compact_lists();
 }
 
@@ -581,7 +605,8 @@ void Engine::unload_scene_objects() {
     std::vector<SceneObject*> roots;
     for (SceneObject* o : objects_)
         if (!o->destroyed_ && !o->persistent_ && !o->transform().parent()) roots.push_back(o);
-    for (SceneObject* o : roots) destroy_now(o);
+    for (SceneObject* o : roots)
+        destroy_now(o);
     // Destroys queued for the old scene's objects are moot now.
     destroy_queue_.erase(std::remove_if(destroy_queue_.begin(), destroy_queue_.end(),
                                         [this](SceneObject* o) { return object_at(o->handle_) != o; }),
@@ -590,13 +615,15 @@ void Engine::unload_scene_objects() {
 }
 
 void Engine::replace_scene(const SceneEntry& entry, const std::function<void()>& build) {
-    for (EngineService* s : services_) s->scene_unloading();
+    for (EngineService* s : services_)
+        s->scene_unloading();
     unload_scene_objects();
     scenes_.active_ = entry;
     begin_batch();
     build();
     end_batch();
-    for (EngineService* s : services_) s->scene_loaded();
+    for (EngineService* s : services_)
+        s->scene_loaded();
 }
 
 void Engine::remove_service(EngineService* service) {
@@ -675,8 +702,12 @@ size_t Engine::running_routines() const {
 void Component::schedule_invoke(void (Component::*method)(), float seconds) {
     Engine::current()->schedule_invoke(*this, method, seconds);
 }
-void Component::cancel_invoke_member(void (Component::*method)()) { Engine::current()->cancel_invokes(*this, method); }
-void Component::cancel_all_invokes() { Engine::current()->cancel_invokes(*this, nullptr); }
+void Component::cancel_invoke_member(void (Component::*method)()) {
+    Engine::current()->cancel_invokes(*this, method);
+}
+void Component::cancel_all_invokes() {
+    Engine::current()->cancel_invokes(*this, nullptr);
+}
 bool Component::is_invoking_member(void (Component::*method)()) const {
     return Engine::current()->is_invoking(*this, method);
 }
@@ -692,8 +723,12 @@ void Component::invoke(std::string_view method_name, float seconds) {
 RoutineId Component::start_routine(Routine routine) {
     return Engine::current()->start_routine(*this, std::move(routine));
 }
-void Component::stop_routine(RoutineId id) { Engine::current()->stop_routine(id); }
-void Component::stop_all_routines() { Engine::current()->stop_routines_of(*this); }
+void Component::stop_routine(RoutineId id) {
+    Engine::current()->stop_routine(id);
+}
+void Component::stop_all_routines() {
+    Engine::current()->stop_routines_of(*this);
+}
 
 ProgressStore& store() {
     if (ProgressStore* s = Engine::current()->store()) return *s;
@@ -706,7 +741,9 @@ ProgressStore& store() {
     }
     return fallback;
 }
-SceneManager& scenes() { return Engine::current()->scenes(); }
+SceneManager& scenes() {
+    return Engine::current()->scenes();
+}
 
 }  // namespace engine
 
@@ -718,7 +755,8 @@ void SceneObject::hierarchy_changed() {
     std::vector<SceneObject*>& subtree = *subtree_list;
     collect_subtree(*this, subtree);
     const bool keep = parent ? parent->object().persistent_ : persistent_;
-    for (SceneObject* o : subtree) o->persistent_ = keep;
+    for (SceneObject* o : subtree)
+        o->persistent_ = keep;
     // Re-evaluates activity of the subtree under its new parent.
     const bool parent_active = parent ? parent->object().active_in_hierarchy_ : true;
     if ((active_self_ && parent_active) != active_in_hierarchy_) Engine::current()->activation_changed(*this);

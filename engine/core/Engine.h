@@ -26,29 +26,31 @@ class Engine;
 
 // A service run by the frame loop at fixed points: physics, navigation, animation, audio, input, rendering.
 class EngineService {
-public:
+  public:
     virtual ~EngineService() = default;
-    virtual void begin_frame() {}           // platform events into this frame's input state
-    virtual void fixed_step(float) {}       // inside each physics step, after every fixed_update()
-    virtual void frame_step(float) {}       // after routines: agents, animation, shake, particles, audio
-    virtual void render() {}                // windowed only
-    virtual void scene_unloading() {}       // before the old scene's objects go
-    virtual void scene_loaded() {}          // after the new scene's objects woke
+    virtual void begin_frame() {}      // platform events into this frame's input state
+    virtual void fixed_step(float) {}  // inside each physics step, after every fixed_update()
+    virtual void frame_step(float) {}  // after routines: agents, animation, shake, particles, audio
+    virtual void render() {}           // windowed only
+    virtual void scene_unloading() {}  // before the old scene's objects go
+    virtual void scene_loaded() {}     // after the new scene's objects woke
 };
 
 // Builds scenes and templates from scene data. Implemented by the scene data library.
 class SceneBuilder {
-public:
+  public:
     virtual ~SceneBuilder() = default;
     // Validates the whole file first; only a valid file replaces the current scene (through
-    // Engine::replace_scene). Returns false, with the errors logged, and leaves the scene as it was otherwise.
+    // Engine::replace_scene). Returns false, with the errors logged, and leaves the scene as it was
+    // otherwise.
     virtual bool build_scene(Engine& engine, const SceneEntry& entry) = 0;
-    virtual SceneObject* instantiate(Engine& engine, const TemplateRef& tmpl, Vec3 position, Quat rotation) = 0;
+    virtual SceneObject* instantiate(Engine& engine, const TemplateRef& tmpl, Vec3 position,
+                                     Quat rotation) = 0;
     virtual TemplateRef find_template(std::string_view name) const = 0;
 };
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -140,7 +142,7 @@ public:
     size_t pending_invokes() const { return invokes_.size(); }
     size_t running_routines() const;
 
-private:
+  private:
     friend class Component;
     friend class SceneObject;
 
@@ -191,8 +193,8 @@ private:
     std::vector<uint32_t> component_generations_{0};
     std::vector<uint32_t> free_component_slots_;
 
-    std::vector<SceneObject*> objects_;        // creation order, live only
-    std::vector<Component*> updaters_;         // started components whose type overrides update()
+    std::vector<SceneObject*> objects_;  // creation order, live only
+    std::vector<Component*> updaters_;   // started components whose type overrides update()
     std::vector<Component*> fixed_updaters_;
     std::vector<Component*> start_queue_;
     std::vector<Component*> start_batch_;
@@ -216,20 +218,34 @@ private:
 };
 
 // --- the calls game code makes ------------------------------------------------------------------------
-inline Engine& world() { return *Engine::current(); }
-inline const Time& time() { return Engine::current()->time(); }
-inline void set_time_scale(float s) { Engine::current()->time().set_scale(s); }
-inline SceneObject* find_with_tag(std::string_view tag) { return world().find_with_tag(tag); }
+inline Engine& world() {
+    return *Engine::current();
+}
+inline const Time& time() {
+    return Engine::current()->time();
+}
+inline void set_time_scale(float s) {
+    Engine::current()->time().set_scale(s);
+}
+inline SceneObject* find_with_tag(std::string_view tag) {
+    return world().find_with_tag(tag);
+}
 inline void find_all_with_tag(std::string_view tag, std::vector<ObjectRef>& out) {
     world().find_all_with_tag(tag, out);
 }
-inline SceneObject* find_by_name(std::string_view name) { return world().find_by_name(name); }
+inline SceneObject* find_by_name(std::string_view name) {
+    return world().find_by_name(name);
+}
 template <class T>
 T* find_object_of_type() {
     return world().find_object_of_type<T>();
 }
-inline SceneObject* instantiate(const TemplateRef& t, Vec3 p, Quat r = {}) { return world().instantiate(t, p, r); }
-inline void destroy(SceneObject* o, float delay = 0) { world().destroy(o, delay); }
+inline SceneObject* instantiate(const TemplateRef& t, Vec3 p, Quat r = {}) {
+    return world().instantiate(t, p, r);
+}
+inline void destroy(SceneObject* o, float delay = 0) {
+    world().destroy(o, delay);
+}
 inline void destroy(ObjectRef o, float delay = 0) {
     if (o) world().destroy(o.get(), delay);
 }

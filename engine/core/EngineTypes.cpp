@@ -1,9 +1,9 @@
 // The list of engine component types, registered once at start-up before any game type.
 #include "engine/core/EngineTypes.h"
 
-#include "engine/core/TypeRegistry.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioTypes.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/effects/EffectsTypes.h"
 #include "engine/nav/NavTypes.h"
 #include "engine/physics/PhysicsTypes.h"

@@ -23,7 +23,7 @@ Component* resolve_component(HandleId id);
 }  // namespace detail
 
 class ObjectRef {
-public:
+  public:
     constexpr ObjectRef() = default;
     ObjectRef(const SceneObject* object);  // NOLINT: a pointer converts to its handle
     explicit ObjectRef(HandleId id) : id_(id) {}
@@ -36,12 +36,12 @@ public:
     HandleId id() const { return id_; }
     void reset() { id_ = {}; }
 
-private:
+  private:
     HandleId id_;
 };
 
 class ComponentRef {
-public:
+  public:
     constexpr ComponentRef() = default;
     ComponentRef(const Component* component);  // NOLINT
     explicit ComponentRef(HandleId id) : id_(id) {}
@@ -52,14 +52,14 @@ public:
     HandleId id() const { return id_; }
     void reset() { id_ = {}; }
 
-protected:
+  protected:
     HandleId id_;
 };
 
 // A typed handle to a component. The loader and setters only ever store a component of type T here.
 template <class T>
 class Ref : public ComponentRef {
-public:
+  public:
     constexpr Ref() = default;
     Ref(const T* component) : ComponentRef(component) {}  // NOLINT
     explicit Ref(HandleId id) : ComponentRef(id) {}

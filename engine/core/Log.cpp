@@ -28,21 +28,28 @@ void write(Level level, const char* fmt, va_list args) {
     }
 }
 
-#define MORVANE_LOG_BODY(level)    \
-    va_list args;                  \
-    va_start(args, fmt);           \
-    write(level, fmt, args);       \
+#define MORVANE_LOG_BODY(level) \
+    va_list args;               \
+    va_start(args, fmt);        \
+    write(level, fmt, args);    \
     va_end(args)
 
-void info(const char* fmt, ...) { MORVANE_LOG_BODY(Level::info); }
-void warning(const char* fmt, ...) { MORVANE_LOG_BODY(Level::warning); }
-void error(const char* fmt, ...) { MORVANE_LOG_BODY(Level::error); }
+void info(const char* fmt, ...) {
+    MORVANE_LOG_BODY(Level::info);
+}
+void warning(const char* fmt, ...) {
+    MORVANE_LOG_BODY(Level::warning);
+}
+void error(const char* fmt, ...) {
+    MORVANE_LOG_BODY(Level::error);
+}
 
 std::vector<std::string> recent() {
     std::vector<std::string> out;
     out.reserve(g_count);
     size_t start = (g_next + k_history - g_count) % k_history;
-    for (size_t i = 0; i < g_count; ++i) out.push_back(g_history[(start + i) % k_history]);
+    for (size_t i = 0; i < g_count; ++i)
+        out.push_back(g_history[(start + i) % k_history]);
     return out;
 }
 

@@ -70,7 +70,8 @@ Quat slerp(Quat a, Quat b, float t) {
     float s = std::sin(theta);
     float wa = std::sin((1 - t) * theta) / s;
     float wb = std::sin(t * theta) / s;
-    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.normalized();
+    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
+        .normalized();
 }
 
 Mat4 Mat4::trs(Vec3 t, Quat r, Vec3 s) {
@@ -102,7 +103,8 @@ Mat4 Mat4::operator*(const Mat4& o) const {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) {
             float v = 0;
-            for (int k = 0; k < 4; ++k) v += m[k * 4 + r] * o.m[c * 4 + k];
+            for (int k = 0; k < 4; ++k)
+                v += m[k * 4 + r] * o.m[c * 4 + k];
             out.m[c * 4 + r] = v;
         }
     return out;

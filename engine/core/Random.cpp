@@ -36,8 +36,12 @@ int range(int min, int max) {
     return static_cast<int>(min + static_cast<int64_t>(next() % span));
 }
 
-float value() { return static_cast<float>(next() >> 40) / static_cast<float>((1u << 24) - 1); }
+float value() {
+    return static_cast<float>(next() >> 40) / static_cast<float>((1u << 24) - 1);
+}
 
-float range(float min, float max) { return min + (max - min) * value(); }
+float range(float min, float max) {
+    return min + (max - min) * value();
+}
 
 }  // namespace engine::random

@@ -16,13 +16,15 @@ struct RoutineId {
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
-        double wake_time = 0;       // game time at which the current wait ends
-        uint64_t wake_frame = 0;    // never resumes before this frame
-        bool unscaled = false;      // wait measured in real time rather than game time
+        double wake_time = 0;     // game time at which the current wait ends
+        uint64_t wake_frame = 0;  // never resumes before this frame
+        bool unscaled = false;    // wait measured in real time rather than game time
 
-        Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        Routine get_return_object() {
+            return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -47,7 +49,7 @@ public:
     }
     Handle release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     Handle handle_;
 };
 
@@ -71,10 +73,16 @@ struct WaitSeconds {
     void await_resume() const noexcept {}
 };
 
-inline WaitSeconds wait(float seconds) { return {seconds}; }
+inline WaitSeconds wait(float seconds) {
+    return {seconds};
+}
 // Waits in real time, unaffected by the time scale.
-inline WaitSeconds wait_unscaled(float seconds) { return {seconds, true}; }
+inline WaitSeconds wait_unscaled(float seconds) {
+    return {seconds, true};
+}
 // Resumes on the next frame.
-inline WaitSeconds next_frame() { return {0.0f}; }
+inline WaitSeconds next_frame() {
+    return {0.0f};
+}
 
 }  // namespace engine

@@ -11,11 +11,11 @@ namespace engine {
 struct SceneEntry {
     int build_index = -1;  // -1: a scene loaded from a file that is not in the build list
     std::string name;
-    std::string file;      // path of the scene file
+    std::string file;  // path of the scene file
 };
 
 class SceneManager {
-public:
+  public:
     // Reads a build list file: {"scenes": [{"index": 0, "name": "Menu", "file": "menu.json"}, ...]}.
     // Files are relative to the build list's folder. Returns an empty string or the error.
     std::string load_build_list(const std::string& path);
@@ -35,7 +35,7 @@ public:
     const SceneEntry& active() const { return active_; }
     bool has_pending() const { return pending_.has_value(); }
 
-private:
+  private:
     friend class Engine;
     std::vector<SceneEntry> entries_;
     SceneEntry active_;

@@ -6,7 +6,7 @@
 namespace engine {
 
 class Time {
-public:
+  public:
     static constexpr float k_fixed_delta = 0.02f;
 
     // Scaled seconds of this frame; inside a physics step, the fixed step.
@@ -23,7 +23,7 @@ public:
     // Negative scales are taken as 0.
     void set_scale(float scale) { scale_ = scale < 0 ? 0 : scale; }
 
-private:
+  private:
     friend class Engine;
     float delta_ = 0;
     float unscaled_delta_ = 0;

@@ -11,7 +11,7 @@ namespace engine {
 class SceneObject;
 
 class Transform {
-public:
+  public:
     explicit Transform(SceneObject& owner) : owner_(&owner) {}
 
     Vec3 local_position() const { return position_; }
@@ -52,7 +52,7 @@ public:
     // The child found by name, or a path of names separated by '/'. Null when absent.
     Transform* find(std::string_view path) const;
 
-private:
+  private:
     friend class Engine;
     friend class SceneObject;
     SceneObject* owner_;

@@ -8,36 +8,60 @@ namespace engine {
 
 const char* field_kind_name(FieldKind kind) {
     switch (kind) {
-        case FieldKind::Bool: return "a boolean";
-        case FieldKind::Int: return "an integer";
-        case FieldKind::Float: return "a number";
-        case FieldKind::String: return "a string";
-        case FieldKind::Vec2: return "an array of 2 numbers";
-        case FieldKind::Vec3: return "an array of 3 numbers";
-        case FieldKind::Color: return "an array of 3 or 4 numbers (colour)";
-        case FieldKind::Rotation: return "an array of 3 numbers (Euler degrees)";
-        case FieldKind::Object: return "an object reference \"#id\"";
-        case FieldKind::Component: return "a component reference \"#id\" or \"#id:Type\"";
-        case FieldKind::Template: return "a template name";
-        case FieldKind::IntList: return "an array of integers";
-        case FieldKind::FloatList: return "an array of numbers";
-        case FieldKind::StringList: return "an array of strings";
-        case FieldKind::Vec3List: return "an array of 3-number arrays";
-        case FieldKind::ObjectList: return "an array of object references";
-        case FieldKind::ComponentList: return "an array of component references";
-        case FieldKind::TemplateList: return "an array of template names";
+        case FieldKind::Bool:
+            return "a boolean";
+        case FieldKind::Int:
+            return "an integer";
+        case FieldKind::Float:
+            return "a number";
+        case FieldKind::String:
+            return "a string";
+        case FieldKind::Vec2:
+            return "an array of 2 numbers";
+        case FieldKind::Vec3:
+            return "an array of 3 numbers";
+        case FieldKind::Color:
+            return "an array of 3 or 4 numbers (colour)";
+        case FieldKind::Rotation:
+            return "an array of 3 numbers (Euler degrees)";
+        case FieldKind::Object:
+            return "an object reference \"#id\"";
+        case FieldKind::Component:
+            return "a component reference \"#id\" or \"#id:Type\"";
+        case FieldKind::Template:
+            return "a template name";
+        case FieldKind::IntList:
+            return "an array of integers";
+        case FieldKind::FloatList:
+            return "an array of numbers";
+        case FieldKind::StringList:
+            return "an array of strings";
+        case FieldKind::Vec3List:
+            return "an array of 3-number arrays";
+        case FieldKind::ObjectList:
+            return "an array of object references";
+        case FieldKind::ComponentList:
+            return "an array of component references";
+        case FieldKind::TemplateList:
+            return "an array of template names";
     }
     return "?";
 }
 
-bool field_kind_is_list(FieldKind kind) { return kind >= FieldKind::IntList; }
+bool field_kind_is_list(FieldKind kind) {
+    return kind >= FieldKind::IntList;
+}
 
 const char* arg_kind_name(ArgKind kind) {
     switch (kind) {
-        case ArgKind::None: return "no argument";
-        case ArgKind::Int: return "an integer";
-        case ArgKind::Float: return "a number";
-        case ArgKind::String: return "a string";
+        case ArgKind::None:
+            return "no argument";
+        case ArgKind::Int:
+            return "an integer";
+        case ArgKind::Float:
+            return "a number";
+        case ArgKind::String:
+            return "a string";
     }
     return "?";
 }
@@ -70,7 +94,9 @@ const TypeInfo* TypeRegistry::find(std::type_index type) const {
     return it == by_type_.end() ? nullptr : it->second;
 }
 
-void TypeRegistry::add_static(StaticFieldInfo info) { statics_.push_back(std::move(info)); }
+void TypeRegistry::add_static(StaticFieldInfo info) {
+    statics_.push_back(std::move(info));
+}
 
 const StaticFieldInfo* TypeRegistry::find_static(std::string_view qualified_name) const {
     for (auto& s : statics_)

@@ -30,16 +30,32 @@ struct TemplateRef {
 };
 
 enum class FieldKind {
-    Bool, Int, Float, String, Vec2, Vec3, Color, Rotation, Object, Component, Template,
-    IntList, FloatList, StringList, Vec3List, ObjectList, ComponentList, TemplateList,
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec2,
+    Vec3,
+    Color,
+    Rotation,
+    Object,
+    Component,
+    Template,
+    IntList,
+    FloatList,
+    StringList,
+    Vec3List,
+    ObjectList,
+    ComponentList,
+    TemplateList,
 };
 const char* field_kind_name(FieldKind kind);
 bool field_kind_is_list(FieldKind kind);
 
-using FieldValue = std::variant<bool, int, float, std::string, Vec2, Vec3, Color, Quat, ObjectRef, ComponentRef,
-                                TemplateRef, std::vector<int>, std::vector<float>, std::vector<std::string>,
-                                std::vector<Vec3>, std::vector<ObjectRef>, std::vector<ComponentRef>,
-                                std::vector<TemplateRef>>;
+using FieldValue =
+    std::variant<bool, int, float, std::string, Vec2, Vec3, Color, Quat, ObjectRef, ComponentRef, TemplateRef,
+                 std::vector<int>, std::vector<float>, std::vector<std::string>, std::vector<Vec3>,
+                 std::vector<ObjectRef>, std::vector<ComponentRef>, std::vector<TemplateRef>>;
 
 struct TypeInfo;
 
@@ -95,28 +111,79 @@ struct TypeInfo {
 };
 
 namespace detail {
-template <class T> struct FieldTraits;
-template <> struct FieldTraits<bool> { static constexpr FieldKind kind = FieldKind::Bool; };
-template <> struct FieldTraits<int> { static constexpr FieldKind kind = FieldKind::Int; };
-template <> struct FieldTraits<float> { static constexpr FieldKind kind = FieldKind::Float; };
-template <> struct FieldTraits<std::string> { static constexpr FieldKind kind = FieldKind::String; };
-template <> struct FieldTraits<Vec2> { static constexpr FieldKind kind = FieldKind::Vec2; };
-template <> struct FieldTraits<Vec3> { static constexpr FieldKind kind = FieldKind::Vec3; };
-template <> struct FieldTraits<Color> { static constexpr FieldKind kind = FieldKind::Color; };
-template <> struct FieldTraits<Quat> { static constexpr FieldKind kind = FieldKind::Rotation; };
-template <> struct FieldTraits<ObjectRef> { static constexpr FieldKind kind = FieldKind::Object; };
-template <> struct FieldTraits<TemplateRef> { static constexpr FieldKind kind = FieldKind::Template; };
-template <> struct FieldTraits<std::vector<int>> { static constexpr FieldKind kind = FieldKind::IntList; };
-template <> struct FieldTraits<std::vector<float>> { static constexpr FieldKind kind = FieldKind::FloatList; };
-template <> struct FieldTraits<std::vector<std::string>> { static constexpr FieldKind kind = FieldKind::StringList; };
-template <> struct FieldTraits<std::vector<Vec3>> { static constexpr FieldKind kind = FieldKind::Vec3List; };
-template <> struct FieldTraits<std::vector<ObjectRef>> { static constexpr FieldKind kind = FieldKind::ObjectList; };
-template <> struct FieldTraits<std::vector<TemplateRef>> { static constexpr FieldKind kind = FieldKind::TemplateList; };
-template <class C> struct FieldTraits<Ref<C>> {
+template <class T>
+struct FieldTraits;
+template <>
+struct FieldTraits<bool> {
+    static constexpr FieldKind kind = FieldKind::Bool;
+};
+template <>
+struct FieldTraits<int> {
+    static constexpr FieldKind kind = FieldKind::Int;
+};
+template <>
+struct FieldTraits<float> {
+    static constexpr FieldKind kind = FieldKind::Float;
+};
+template <>
+struct FieldTraits<std::string> {
+    static constexpr FieldKind kind = FieldKind::String;
+};
+template <>
+struct FieldTraits<Vec2> {
+    static constexpr FieldKind kind = FieldKind::Vec2;
+};
+template <>
+struct FieldTraits<Vec3> {
+    static constexpr FieldKind kind = FieldKind::Vec3;
+};
+template <>
+struct FieldTraits<Color> {
+    static constexpr FieldKind kind = FieldKind::Color;
+};
+template <>
+struct FieldTraits<Quat> {
+    static constexpr FieldKind kind = FieldKind::Rotation;
+};
+template <>
+struct FieldTraits<ObjectRef> {
+    static constexpr FieldKind kind = FieldKind::Object;
+};
+template <>
+struct FieldTraits<TemplateRef> {
+    static constexpr FieldKind kind = FieldKind::Template;
+};
+template <>
+struct FieldTraits<std::vector<int>> {
+    static constexpr FieldKind kind = FieldKind::IntList;
+};
+template <>
+struct FieldTraits<std::vector<float>> {
+    static constexpr FieldKind kind = FieldKind::FloatList;
+};
+template <>
+struct FieldTraits<std::vector<std::string>> {
+    static constexpr FieldKind kind = FieldKind::StringList;
+};
+template <>
+struct FieldTraits<std::vector<Vec3>> {
+    static constexpr FieldKind kind = FieldKind::Vec3List;
+};
+template <>
+struct FieldTraits<std::vector<ObjectRef>> {
+    static constexpr FieldKind kind = FieldKind::ObjectList;
+};
+template <>
+struct FieldTraits<std::vector<TemplateRef>> {
+    static constexpr FieldKind kind = FieldKind::TemplateList;
+};
+template <class C>
+struct FieldTraits<Ref<C>> {
     static constexpr FieldKind kind = FieldKind::Component;
     using Target = C;
 };
-template <class C> struct FieldTraits<std::vector<Ref<C>>> {
+template <class C>
+struct FieldTraits<std::vector<Ref<C>>> {
     static constexpr FieldKind kind = FieldKind::ComponentList;
     using Target = C;
 };
@@ -129,7 +196,8 @@ FieldValue to_value(const M& m) {
     } else if constexpr (FieldTraits<M>::kind == FieldKind::ComponentList) {
         std::vector<ComponentRef> out;
         out.reserve(m.size());
-        for (auto& r : m) out.emplace_back(r.id());
+        for (auto& r : m)
+            out.emplace_back(r.id());
         return out;
     } else {
         return m;
@@ -142,20 +210,24 @@ void from_value(M& m, const FieldValue& v) {
     } else if constexpr (FieldTraits<M>::kind == FieldKind::ComponentList) {
         const auto& list = std::get<std::vector<ComponentRef>>(v);
         m.clear();
-        for (auto& r : list) m.emplace_back(r.id());
+        for (auto& r : list)
+            m.emplace_back(r.id());
     } else {
         m = std::get<M>(v);
     }
 }
 
-template <class T, class = void> struct OverridesUpdate : std::false_type {};
+template <class T, class = void>
+struct OverridesUpdate : std::false_type {};
 template <class T>
 struct OverridesUpdate<T, std::enable_if_t<!std::is_same_v<decltype(&T::update), void (Component::*)()>>>
     : std::true_type {};
-template <class T, class = void> struct OverridesFixedUpdate : std::false_type {};
+template <class T, class = void>
+struct OverridesFixedUpdate : std::false_type {};
 template <class T>
 struct OverridesFixedUpdate<
-    T, std::enable_if_t<!std::is_same_v<decltype(&T::fixed_update), void (Component::*)()>>> : std::true_type {};
+    T, std::enable_if_t<!std::is_same_v<decltype(&T::fixed_update), void (Component::*)()>>>
+    : std::true_type {};
 }  // namespace detail
 
 class TypeRegistry;
@@ -167,7 +239,7 @@ class TypeRegistry;
 //   }
 template <class T>
 class TypeBuilder {
-public:
+  public:
     TypeBuilder(TypeInfo& info, TypeRegistry& registry) : info_(info), registry_(registry) {}
 
     template <class M>
@@ -177,7 +249,9 @@ public:
         if constexpr (Traits::kind == FieldKind::Component || Traits::kind == FieldKind::ComponentList)
             f.ref_type = typeid(typename Traits::Target);
         f.get = [member](const Component& c) { return detail::to_value(static_cast<const T&>(c).*member); };
-        f.set = [member](Component& c, const FieldValue& v) { detail::from_value(static_cast<T&>(c).*member, v); };
+        f.set = [member](Component& c, const FieldValue& v) {
+            detail::from_value(static_cast<T&>(c).*member, v);
+        };
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -187,7 +261,9 @@ public:
     TypeBuilder& property(std::string name, M (T::*getter)() const, void (T::*setter)(M)) {
         using Traits = detail::FieldTraits<M>;
         FieldInfo f{std::move(name), Traits::kind, typeid(void), {}, {}};
-        f.get = [getter](const Component& c) { return detail::to_value((static_cast<const T&>(c).*getter)()); };
+        f.get = [getter](const Component& c) {
+            return detail::to_value((static_cast<const T&>(c).*getter)());
+        };
         f.set = [setter](Component& c, const FieldValue& v) {
             M m{};
             detail::from_value(m, v);
@@ -207,10 +283,15 @@ public:
     TypeBuilder& method(std::string name, void (T::*fn)(A)) {
         using Arg = std::remove_cvref_t<A>;
         MethodInfo m{std::move(name), ArgKind::None, nullptr, {}};
-        if constexpr (std::is_same_v<Arg, int>) m.arg = ArgKind::Int;
-        else if constexpr (std::is_same_v<Arg, float>) m.arg = ArgKind::Float;
-        else if constexpr (std::is_same_v<Arg, std::string>) m.arg = ArgKind::String;
-        else static_assert(std::is_same_v<Arg, int>, "bindable methods take no argument, or one int, float or string");
+        if constexpr (std::is_same_v<Arg, int>)
+            m.arg = ArgKind::Int;
+        else if constexpr (std::is_same_v<Arg, float>)
+            m.arg = ArgKind::Float;
+        else if constexpr (std::is_same_v<Arg, std::string>)
+            m.arg = ArgKind::String;
+        else
+            static_assert(std::is_same_v<Arg, int>,
+                          "bindable methods take no argument, or one int, float or string");
         m.call = [fn](Component& c, const MethodArg& a) { (static_cast<T&>(c).*fn)(std::get<Arg>(a)); };
         info_.methods.push_back(std::move(m));
         return *this;
@@ -223,13 +304,13 @@ public:
     template <class B>
     TypeBuilder& base();
 
-private:
+  private:
     TypeInfo& info_;
     TypeRegistry& registry_;
 };
 
 class TypeRegistry {
-public:
+  public:
     // Registers T (which has `static void reflect(TypeBuilder<T>&)`) under `name`.
     template <class T>
     void add(std::string name) {
@@ -265,7 +346,7 @@ public:
     // The process-wide registry (types are registered once at start-up).
     static TypeRegistry& instance();
 
-private:
+  private:
     [[noreturn]] static void unregistered(const char* name);
     std::vector<std::unique_ptr<TypeInfo>> types_;
     std::map<std::type_index, TypeInfo*> by_type_;
@@ -273,7 +354,9 @@ private:
     std::vector<StaticFieldInfo> statics_;
 };
 
-inline TypeRegistry& registry() { return TypeRegistry::instance(); }
+inline TypeRegistry& registry() {
+    return TypeRegistry::instance();
+}
 
 template <class T>
 template <class M>

@@ -6,8 +6,8 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -67,8 +67,10 @@ namespace {
 
 std::string json_kind(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return j.get<bool>() ? "true" : "false";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return j.get<bool>() ? "true" : "false";
         case Json::value_t::string: {
             std::string s = j.get<std::string>();
             if (s.size() > 40) s = s.substr(0, 37) + "...";
@@ -76,10 +78,14 @@ std::string json_kind(const Json& j) {
         }
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return j.dump();
-        case Json::value_t::array: return "an array of " + std::to_string(j.size());
-        case Json::value_t::object: return "an object";
-        default: return "an unsupported value";
+        case Json::value_t::number_float:
+            return j.dump();
+        case Json::value_t::array:
+            return "an array of " + std::to_string(j.size());
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "an unsupported value";
     }
 }
 
@@ -135,7 +141,7 @@ bool integer_in(const Json& j, long long lo, long long hi, int& out) {
 }
 
 const std::set<std::string>& object_keys() {
-    static const std::set<std::string> keys = {"id",       "name",  "tag",        "layer",   "active",
+    static const std::set<std::string> keys = {"id",       "name",     "tag",   "layer",      "active",
                                                "position", "rotation", "scale", "components", "children"};
     return keys;
 }
@@ -159,7 +165,8 @@ struct data::SceneLibrary::Impl {
     std::string shown(const std::string& path) const { return shown_path(display_root, path); }
 
     // Loads template `name` (and the templates it uses); `chain` holds the templates being loaded.
-    void resolve_template(const std::string& name, std::vector<std::string>& chain, std::vector<std::string>& errors);
+    void resolve_template(const std::string& name, std::vector<std::string>& chain,
+                          std::vector<std::string>& errors);
     // Once every template is loaded: a template whose template fields name a template with errors has
     // errors itself (and so, in turn, may others).
     void check_template_fields(std::vector<std::string>& errors);
@@ -170,7 +177,7 @@ namespace {
 
 // Parses one file's objects, collecting every error instead of stopping at the first.
 class Parser {
-public:
+  public:
     Parser(SceneLibrary::Impl& lib, std::string file, std::vector<std::string>& errors,
            std::vector<std::string>* chain)
         : lib_(lib), file_(std::move(file)), errors_(errors), chain_(chain) {}
@@ -203,7 +210,8 @@ public:
             } else {
                 for (size_t i = 0; i < c->size(); ++i) {
                     ComponentSpec parsed;
-                    if (parse_component((*c)[i], member(path, "components[" + std::to_string(i) + "]"), parsed))
+                    if (parse_component((*c)[i], member(path, "components[" + std::to_string(i) + "]"),
+                                        parsed))
                         out.components.push_back(std::move(parsed));
                 }
             }
@@ -225,14 +233,15 @@ public:
         }
     }
 
-private:
+  private:
     void parse_id(const Json& j, const std::string& path, ObjectSpec& out) {
         auto id = j.find("id");
         if (id == j.end()) return;
         if (!id->is_string()) {
             error(member(path, "id"), "expected a string, got " + json_kind(*id));
         } else if (!valid_id(id->get<std::string>())) {
-            error(member(path, "id"), "\"" + id->get<std::string>() + "\" is not a valid id (not empty, no / : # ~)");
+            error(member(path, "id"),
+                  "\"" + id->get<std::string>() + "\" is not a valid id (not empty, no / : # ~)");
         } else {
             out.id = id->get<std::string>();
         }
@@ -240,20 +249,26 @@ private:
 
     void parse_properties(const Json& j, const std::string& path, ObjectSpec& out) {
         if (auto v = j.find("name"); v != j.end()) {
-            if (v->is_string()) out.name = v->get<std::string>();
-            else error(member(path, "name"), "expected a string, got " + json_kind(*v));
+            if (v->is_string())
+                out.name = v->get<std::string>();
+            else
+                error(member(path, "name"), "expected a string, got " + json_kind(*v));
         }
         if (auto v = j.find("tag"); v != j.end()) {
-            if (v->is_string()) out.tag = v->get<std::string>();
-            else error(member(path, "tag"), "expected a string, got " + json_kind(*v));
+            if (v->is_string())
+                out.tag = v->get<std::string>();
+            else
+                error(member(path, "tag"), "expected a string, got " + json_kind(*v));
         }
         if (auto v = j.find("layer"); v != j.end()) {
             if (!integer_in(*v, 0, 31, out.layer))
                 error(member(path, "layer"), "expected an integer 0..31, got " + json_kind(*v));
         }
         if (auto v = j.find("active"); v != j.end()) {
-            if (v->is_boolean()) out.active = v->get<bool>();
-            else error(member(path, "active"), "expected a boolean, got " + json_kind(*v));
+            if (v->is_boolean())
+                out.active = v->get<bool>();
+            else
+                error(member(path, "active"), "expected a boolean, got " + json_kind(*v));
         }
         if (auto v = j.find("position"); v != j.end()) read_vec3(*v, member(path, "position"), out.position);
         if (auto v = j.find("rotation"); v != j.end()) {
@@ -286,12 +301,11 @@ private:
     }
 
     void parse_template_use(const Json& j, const Json& name_json, const std::string& path, ObjectSpec& out) {
-        static const std::set<std::string> use_keys = {"template", "id",       "name",  "tag",
-                                                       "layer",    "active",   "position", "rotation",
+        static const std::set<std::string> use_keys = {"template", "id",         "name",     "tag",
+                                                       "layer",    "active",     "position", "rotation",
                                                        "scale",    "components", "children"};
         for (auto it = j.begin(); it != j.end(); ++it)
-            if (!use_keys.count(it.key()))
-                error(path, "unknown key \"" + it.key() + "\" in a template use");
+            if (!use_keys.count(it.key())) error(path, "unknown key \"" + it.key() + "\" in a template use");
         if (!name_json.is_string()) {
             error(member(path, "template"), "expected a template name, got " + json_kind(name_json));
             return;
@@ -321,8 +335,9 @@ private:
                     ComponentSpec parsed;
                     const std::string cpath = member(path, "components[" + std::to_string(i) + "]");
                     if (!parse_component((*c)[i], cpath, parsed)) continue;
-                    auto existing = std::find_if(out.components.begin(), out.components.end(),
-                                                 [&](const ComponentSpec& s) { return s.type == parsed.type; });
+                    auto existing =
+                        std::find_if(out.components.begin(), out.components.end(),
+                                     [&](const ComponentSpec& s) { return s.type == parsed.type; });
                     if (existing == out.components.end()) {
                         out.components.push_back(std::move(parsed));
                         continue;
@@ -331,8 +346,10 @@ private:
                     for (FieldSpec& f : parsed.fields) {
                         auto same = std::find_if(existing->fields.begin(), existing->fields.end(),
                                                  [&](const FieldSpec& g) { return g.info == f.info; });
-                        if (same != existing->fields.end()) *same = std::move(f);
-                        else existing->fields.push_back(std::move(f));
+                        if (same != existing->fields.end())
+                            *same = std::move(f);
+                        else
+                            existing->fields.push_back(std::move(f));
                     }
                 }
             }
@@ -350,11 +367,13 @@ private:
             if (std::find(chain_->begin(), chain_->end(), name) != chain_->end()) {
                 std::string cycle;
                 auto from = std::find(chain_->begin(), chain_->end(), name);
-                for (auto it = from; it != chain_->end(); ++it) cycle += *it + " -> ";
+                for (auto it = from; it != chain_->end(); ++it)
+                    cycle += *it + " -> ";
                 error(path, "template \"" + name + "\" uses itself (" + cycle + name + ")");
                 return nullptr;
             }
-            if (slot->second.state == TemplateSlot::State::unloaded) lib_.resolve_template(name, *chain_, errors_);
+            if (slot->second.state == TemplateSlot::State::unloaded)
+                lib_.resolve_template(name, *chain_, errors_);
         }
         if (slot->second.state != TemplateSlot::State::ok) {
             if (slot->second.state != TemplateSlot::State::loading)
@@ -377,7 +396,8 @@ private:
             else
                 renamed[o.id] = prefix + "/" + o.id;
         }
-        for (const auto& c : o.children) collect_renames(c, root_id, prefix, renamed);
+        for (const auto& c : o.children)
+            collect_renames(c, root_id, prefix, renamed);
     }
     // Paths inside the template read "USE-PATH (template NAME INNER-PATH)", so a message about anything
     // that came from a template names both the use and the place in the template.
@@ -399,7 +419,8 @@ private:
                 }
             }
         }
-        for (auto& c : o.children) apply_renames(c, renamed, use_path, name);
+        for (auto& c : o.children)
+            apply_renames(c, renamed, use_path, name);
     }
 
     bool parse_component(const Json& j, const std::string& path, ComponentSpec& out) {
@@ -409,7 +430,8 @@ private:
         }
         auto t = j.find("type");
         if (t == j.end() || !t->is_string()) {
-            error(path + ".type", t == j.end() ? "missing component type" : "expected a string, got " + json_kind(*t));
+            error(path + ".type",
+                  t == j.end() ? "missing component type" : "expected a string, got " + json_kind(*t));
             return false;
         }
         const std::string type_name = t->get<std::string>();
@@ -441,8 +463,10 @@ private:
             FieldSpec f;
             f.info = info;
             f.path = fpath;
-            if (parse_value(*info, it.value(), fpath, f)) out.fields.push_back(std::move(f));
-            else ok = false;
+            if (parse_value(*info, it.value(), fpath, f))
+                out.fields.push_back(std::move(f));
+            else
+                ok = false;
         }
         return ok;
     }
@@ -543,19 +567,23 @@ private:
                 out = Color{v[0], v[1], v[2], v[3]};
                 return true;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
 
     template <class T>
-    bool parse_list(FieldKind element, const Json& j, const std::string& path, FieldKind list_kind, FieldValue& out) {
+    bool parse_list(FieldKind element, const Json& j, const std::string& path, FieldKind list_kind,
+                    FieldValue& out) {
         if (!j.is_array()) return wrong(path, list_kind, j);
         std::vector<T> values;
         bool ok = true;
         for (size_t i = 0; i < j.size(); ++i) {
             FieldValue v;
-            if (parse_scalar(element, j[i], path + "[" + std::to_string(i) + "]", v)) values.push_back(std::get<T>(v));
-            else ok = false;
+            if (parse_scalar(element, j[i], path + "[" + std::to_string(i) + "]", v))
+                values.push_back(std::get<T>(v));
+            else
+                ok = false;
         }
         out = std::move(values);
         return ok;
@@ -577,9 +605,11 @@ private:
                 bool ok = true;
                 for (size_t i = 0; i < j.size(); ++i) {
                     RefSpec r;
-                    if (parse_ref(j[i], path + "[" + std::to_string(i) + "]", kind == FieldKind::ComponentList, r))
+                    if (parse_ref(j[i], path + "[" + std::to_string(i) + "]",
+                                  kind == FieldKind::ComponentList, r))
                         f.refs.push_back(std::move(r));
-                    else ok = false;
+                    else
+                        ok = false;
                 }
                 return ok;
             }
@@ -596,15 +626,21 @@ private:
                     std::string name;
                     if (parse_template_name(j[i], path + "[" + std::to_string(i) + "]", name))
                         f.templates.push_back(std::move(name));
-                    else ok = false;
+                    else
+                        ok = false;
                 }
                 return ok;
             }
-            case FieldKind::IntList: return parse_list<int>(FieldKind::Int, j, path, kind, f.value);
-            case FieldKind::FloatList: return parse_list<float>(FieldKind::Float, j, path, kind, f.value);
-            case FieldKind::StringList: return parse_list<std::string>(FieldKind::String, j, path, kind, f.value);
-            case FieldKind::Vec3List: return parse_list<Vec3>(FieldKind::Vec3, j, path, kind, f.value);
-            default: return parse_scalar(kind, j, path, f.value);
+            case FieldKind::IntList:
+                return parse_list<int>(FieldKind::Int, j, path, kind, f.value);
+            case FieldKind::FloatList:
+                return parse_list<float>(FieldKind::Float, j, path, kind, f.value);
+            case FieldKind::StringList:
+                return parse_list<std::string>(FieldKind::String, j, path, kind, f.value);
+            case FieldKind::Vec3List:
+                return parse_list<Vec3>(FieldKind::Vec3, j, path, kind, f.value);
+            default:
+                return parse_scalar(kind, j, path, f.value);
         }
     }
 
@@ -616,27 +652,31 @@ private:
 
 // Checks ids are unique and every reference lands on an object (and a component of a fitting type).
 class RefChecker {
-public:
+  public:
     RefChecker(const std::string& file, std::vector<std::string>& errors) : file_(file), errors_(errors) {}
 
     void add_ids(const ObjectSpec& o) {
         if (!o.id.empty()) {
             auto [it, fresh] = ids_.emplace(o.id, &o);
             if (!fresh)
-                errors_.push_back(file_ + ": " + member(o.path, "id") + ": duplicate id \"" + o.id + "\" (also at " +
+                errors_.push_back(file_ + ": " + member(o.path, "id") + ": duplicate id \"" + o.id +
+                                  "\" (also at " +
                                   (it->second->path.empty() ? "the root object" : it->second->path) + ")");
         }
-        for (const auto& c : o.children) add_ids(c);
+        for (const auto& c : o.children)
+            add_ids(c);
     }
 
     void check(const ObjectSpec& o) {
         for (const auto& c : o.components)
             for (const auto& f : c.fields)
-                for (const auto& r : f.refs) check_ref(f, r);
-        for (const auto& c : o.children) check(c);
+                for (const auto& r : f.refs)
+                    check_ref(f, r);
+        for (const auto& c : o.children)
+            check(c);
     }
 
-private:
+  private:
     void check_ref(const FieldSpec& f, const RefSpec& r) {
         if (r.id.empty()) return;
         auto it = ids_.find(r.id);
@@ -644,7 +684,8 @@ private:
             errors_.push_back(file_ + ": " + r.path + ": no object with id \"" + r.id + "\"");
             return;
         }
-        const bool component = f.info->kind == FieldKind::Component || f.info->kind == FieldKind::ComponentList;
+        const bool component =
+            f.info->kind == FieldKind::Component || f.info->kind == FieldKind::ComponentList;
         if (!component) return;
         const TypeInfo* field_type = registry().find(f.info->ref_type);
         const std::string field_type_name = field_type ? field_type->name : "component of the field's type";
@@ -666,7 +707,8 @@ private:
 };
 
 // Reads a file as JSON; malformed text gives "FILE:LINE:COLUMN: malformed JSON: ...".
-bool parse_json_file(const std::string& path, const std::string& shown, Json& out, std::vector<std::string>& errors) {
+bool parse_json_file(const std::string& path, const std::string& shown, Json& out,
+                     std::vector<std::string>& errors) {
     std::string text;
     if (!read_text(path, text)) {
         std::error_code ec;
@@ -693,7 +735,8 @@ bool parse_json_file(const std::string& path, const std::string& shown, Json& ou
         }
         std::string detail = e.what();
         if (auto c = detail.find("column "); c != std::string::npos)
-            if (auto colon = detail.find(": ", c); colon != std::string::npos) detail = detail.substr(colon + 2);
+            if (auto colon = detail.find(": ", c); colon != std::string::npos)
+                detail = detail.substr(colon + 2);
         errors.push_back(shown + ":" + std::to_string(line) + ":" + std::to_string(column) +
                          ": malformed JSON: " + detail);
         return false;
@@ -706,7 +749,8 @@ struct ParsedScene {
 };
 
 // Parses and validates a whole scene file; `out` is meaningful only when no error was added.
-void parse_scene(SceneLibrary::Impl& lib, const std::string& path, ParsedScene& out, std::vector<std::string>& errors) {
+void parse_scene(SceneLibrary::Impl& lib, const std::string& path, ParsedScene& out,
+                 std::vector<std::string>& errors) {
     const size_t before = errors.size();
     const std::string shown = lib.shown(path);
     Json j;
@@ -716,7 +760,8 @@ void parse_scene(SceneLibrary::Impl& lib, const std::string& path, ParsedScene& 
         return;
     }
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.key() != "objects") errors.push_back(shown + ": unknown key \"" + it.key() + "\" (a scene has \"objects\")");
+        if (it.key() != "objects")
+            errors.push_back(shown + ": unknown key \"" + it.key() + "\" (a scene has \"objects\")");
     auto objects = j.find("objects");
     if (objects == j.end()) {
         errors.push_back(shown + ": missing \"objects\" (an array of objects)");
@@ -735,13 +780,15 @@ void parse_scene(SceneLibrary::Impl& lib, const std::string& path, ParsedScene& 
     }
     if (errors.size() != before) return;
     RefChecker refs(shown, errors);
-    for (const auto& o : out.objects) refs.add_ids(o);
-    for (const auto& o : out.objects) refs.check(o);
+    for (const auto& o : out.objects)
+        refs.add_ids(o);
+    for (const auto& o : out.objects)
+        refs.check(o);
 }
 
 // Builds objects from validated specs; references resolve through `ids` once every object exists.
 class Builder {
-public:
+  public:
     explicit Builder(const SceneLibrary::Impl& lib) : lib_(lib) {}
 
     SceneObject* build(Engine& engine, const ObjectSpec& parsed, SceneObject* parent) {
@@ -758,38 +805,47 @@ public:
             if (c.enabled && !*c.enabled) component->set_enabled(false);
             pending_.push_back({component, &c});
         }
-        for (const auto& child : parsed.children) build(engine, child, o);
+        for (const auto& child : parsed.children)
+            build(engine, child, o);
         return o;
     }
 
     void set_fields() {
         for (const auto& [component, parsed] : pending_)
-            for (const auto& f : parsed->fields) f.info->set(*component, value_of(f));
+            for (const auto& f : parsed->fields)
+                f.info->set(*component, value_of(f));
         pending_.clear();
     }
 
-private:
+  private:
     FieldValue value_of(const FieldSpec& f) const {
         switch (f.info->kind) {
-            case FieldKind::Object: return object_of(f.refs.front());
-            case FieldKind::Component: return component_of(f, f.refs.front());
+            case FieldKind::Object:
+                return object_of(f.refs.front());
+            case FieldKind::Component:
+                return component_of(f, f.refs.front());
             case FieldKind::ObjectList: {
                 std::vector<ObjectRef> list;
-                for (const auto& r : f.refs) list.push_back(object_of(r));
+                for (const auto& r : f.refs)
+                    list.push_back(object_of(r));
                 return list;
             }
             case FieldKind::ComponentList: {
                 std::vector<ComponentRef> list;
-                for (const auto& r : f.refs) list.push_back(component_of(f, r));
+                for (const auto& r : f.refs)
+                    list.push_back(component_of(f, r));
                 return list;
             }
-            case FieldKind::Template: return template_of(f.templates.front());
+            case FieldKind::Template:
+                return template_of(f.templates.front());
             case FieldKind::TemplateList: {
                 std::vector<TemplateRef> list;
-                for (const auto& name : f.templates) list.push_back(template_of(name));
+                for (const auto& name : f.templates)
+                    list.push_back(template_of(name));
                 return list;
             }
-            default: return f.value;
+            default:
+                return f.value;
         }
     }
     ObjectRef object_of(const RefSpec& r) const {
@@ -853,7 +909,8 @@ void data::SceneLibrary::Impl::resolve_template(const std::string& name, std::ve
 
 void data::SceneLibrary::Impl::check_template_fields(std::vector<std::string>& errors) {
     // The path and name of the first template field in `o` naming a template that is not valid.
-    auto bad_field = [&](const data::ObjectSpec& o, auto& self, std::string& path, std::string& name) -> bool {
+    auto bad_field = [&](const data::ObjectSpec& o, auto& self, std::string& path,
+                         std::string& name) -> bool {
         for (const auto& c : o.components)
             for (const auto& f : c.fields)
                 for (size_t i = 0; i < f.templates.size(); ++i) {
@@ -861,7 +918,8 @@ void data::SceneLibrary::Impl::check_template_fields(std::vector<std::string>& e
                     if (t.empty()) continue;
                     auto it = templates.find(t);
                     if (it != templates.end() && it->second.state == data::TemplateSlot::State::ok) continue;
-                    path = f.info->kind == FieldKind::TemplateList ? f.path + "[" + std::to_string(i) + "]" : f.path;
+                    path = f.info->kind == FieldKind::TemplateList ? f.path + "[" + std::to_string(i) + "]"
+                                                                   : f.path;
                     name = t;
                     return true;
                 }
@@ -887,7 +945,9 @@ void data::SceneLibrary::Impl::check_template_fields(std::vector<std::string>& e
 data::SceneLibrary::SceneLibrary() : impl_(std::make_unique<Impl>()) {}
 data::SceneLibrary::~SceneLibrary() = default;
 
-void data::SceneLibrary::set_display_root(const std::string& folder) { impl_->display_root = folder; }
+void data::SceneLibrary::set_display_root(const std::string& folder) {
+    impl_->display_root = folder;
+}
 
 std::vector<std::string> data::SceneLibrary::load_templates(const std::string& folder) {
     std::vector<std::string> errors;
@@ -927,20 +987,23 @@ bool data::SceneLibrary::build_scene(Engine& engine, const SceneEntry& entry) {
     parse_scene(*impl_, entry.file, scene, errors);
     if (!errors.empty()) {
         log::error("scene \"%s\" not loaded; it has %zu error(s):", entry.name.c_str(), errors.size());
-        for (const auto& e : errors) log::error("  %s", e.c_str());
+        for (const auto& e : errors)
+            log::error("  %s", e.c_str());
         last_errors_ = std::move(errors);
         return false;
     }
     last_errors_.clear();
     engine.replace_scene(entry, [&] {
         Builder builder(*impl_);
-        for (const auto& o : scene.objects) builder.build(engine, o, nullptr);
+        for (const auto& o : scene.objects)
+            builder.build(engine, o, nullptr);
         builder.set_fields();
     });
     return true;
 }
 
-SceneObject* data::SceneLibrary::instantiate(Engine& engine, const TemplateRef& tmpl, Vec3 position, Quat rotation) {
+SceneObject* data::SceneLibrary::instantiate(Engine& engine, const TemplateRef& tmpl, Vec3 position,
+                                             Quat rotation) {
     const TemplateData* t = tmpl.data;
     if (!t) {
         auto it = impl_->templates.find(tmpl.name);
@@ -973,7 +1036,8 @@ std::vector<std::string> data::SceneLibrary::template_names() const {
     return names;
 }
 
-std::vector<std::string> data::check_all(const std::string& build_list_path, const std::string& templates_folder,
+std::vector<std::string> data::check_all(const std::string& build_list_path,
+                                         const std::string& templates_folder,
                                          const std::string& display_root) {
     SceneLibrary lib;
     lib.set_display_root(display_root);

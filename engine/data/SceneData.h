@@ -29,7 +29,7 @@ namespace engine::data {
 
 // The scene builder the engine calls: loads templates from a folder and scenes from files.
 class SceneLibrary final : public SceneBuilder {
-public:
+  public:
     SceneLibrary();
     ~SceneLibrary() override;
     SceneLibrary(const SceneLibrary&) = delete;
@@ -54,7 +54,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
     std::vector<std::string> last_errors_;
 };

@@ -89,7 +89,8 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
             if (!value(v)) return result;
             platform::RunningPlatform p;
             if (!platform::parse_platform(v, p)) {
-                result.error = "--platform is android, iphone, windows-editor or other, got \"" + std::string(v) + "\"";
+                result.error =
+                    "--platform is android, iphone, windows-editor or other, got \"" + std::string(v) + "\"";
                 return result;
             }
             o.platform = v;
@@ -106,19 +107,25 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
             return result;
         }
     }
-    if (!o.scene.empty() && !o.scene_file.empty()) result.error = "--scene and --scene-file cannot be used together";
-    else if (o.headless && !o.screenshot.empty()) result.error = "--screenshot needs the window: leave out --headless";
-    else if (o.headless && !o.record.empty()) result.error = "--record records windowed play: leave out --headless";
+    if (!o.scene.empty() && !o.scene_file.empty())
+        result.error = "--scene and --scene-file cannot be used together";
+    else if (o.headless && !o.screenshot.empty())
+        result.error = "--screenshot needs the window: leave out --headless";
+    else if (o.headless && !o.record.empty())
+        result.error = "--record records windowed play: leave out --headless";
     else if (!o.record.empty() && (!o.script.empty() || !o.screenshot.empty()))
         result.error = "--record cannot be used with --script or --screenshot";
-    else if (at_given && o.screenshot.empty()) result.error = "--at goes with --screenshot";
-    else if (at_given && !o.script.empty()) result.error = "--at and --script cannot be used together (the scenario decides)";
+    else if (at_given && o.screenshot.empty())
+        result.error = "--at goes with --screenshot";
+    else if (at_given && !o.script.empty())
+        result.error = "--at and --script cannot be used together (the scenario decides)";
     return result;
 }
 
 std::string usage_text(std::string_view program) {
     std::string p(program);
-    return "usage: " + p + " [options]\n"
+    return "usage: " + p +
+           " [options]\n"
            "\n"
            "  --headless            run without a window or sound (default: the window)\n"
            "  --scene NAME|INDEX    start in this scene of the build list (default: the first; windowed:\n"
@@ -127,14 +134,17 @@ std::string usage_text(std::string_view program) {
            "  --script FILE         play a scenario; exit 1 when it fails (in the window: then play on)\n"
            "  --seconds S           headless, without a script: play S game seconds, then print the state\n"
            "                        (default 10)\n"
-           "  --store PATH          the progress store file (default: the player's own; headless: in memory)\n"
+           "  --store PATH          the progress store file (default: the player's own; headless: in "
+           "memory)\n"
            "  --seed N              seed of the game's random numbers (default 1)\n"
-           "  --fps N               frames per second of game time in headless runs, scenarios and screenshots\n"
+           "  --fps N               frames per second of game time in headless runs, scenarios and "
+           "screenshots\n"
            "                        (default 60)\n"
            "  --data DIR            the folder holding scenes/ (default: the source tree)\n"
            "  --screenshot FILE     play in the window, write its last frame as a PNG, then exit\n"
            "                        (SDL_VIDEODRIVER=offscreen needs no display)\n"
-           "  --at S                game seconds played before the screenshot (default 1; with --script: its end)\n"
+           "  --at S                game seconds played before the screenshot (default 1; with --script: its "
+           "end)\n"
            "  --record FILE         write the windowed play as a scenario that replays it headless\n"
            "  --platform NAME       android (default), iphone, windows-editor or other\n"
            "  --width N, --height N the window's size (default 1280 x 720)\n"

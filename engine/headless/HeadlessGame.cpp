@@ -20,8 +20,8 @@ namespace engine::headless {
 
 namespace fs = std::filesystem;
 
-bool first_scene(const Options& options, const SceneManager& scenes, std::string_view fallback, SceneEntry& out,
-                 std::ostream& err) {
+bool first_scene(const Options& options, const SceneManager& scenes, std::string_view fallback,
+                 SceneEntry& out, std::ostream& err) {
     if (!options.scene_file.empty()) {
         out = SceneEntry{-1, fs::path(options.scene_file).stem().string(), options.scene_file};
         return true;
@@ -49,8 +49,10 @@ bool first_scene(const Options& options, const SceneManager& scenes, std::string
 }
 
 std::string nav_cache_folder() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return (fs::path(xdg) / "morvane" / "nav").string();
-    if (const char* home = std::getenv("HOME"); home && *home) return (fs::path(home) / ".cache" / "morvane" / "nav").string();
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
+        return (fs::path(xdg) / "morvane" / "nav").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".cache" / "morvane" / "nav").string();
     return {};
 }
 
@@ -99,7 +101,8 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     SceneEntry first;
     if (!first_scene(options, engine.scenes(), {}, first, err)) return 1;
     if (!engine.load_scene_now(first)) {
-        for (const std::string& e : library.last_errors()) err << e << "\n";
+        for (const std::string& e : library.last_errors())
+            err << e << "\n";
         err << "error: scene \"" << first.name << "\" did not load\n";
         return 1;
     }
@@ -153,7 +156,8 @@ void check_assets(const fs::path& data, std::vector<std::string>& errors) {
         for (const fs::path& f : files) {
             AudioClip clip;
             std::string error;
-            if (!synthesise_file(f.string(), f.stem().string(), clip, error)) errors.push_back(shown(f, error));
+            if (!synthesise_file(f.string(), f.stem().string(), clip, error))
+                errors.push_back(shown(f, error));
         }
     }
 }
@@ -162,11 +166,11 @@ void check_assets(const fs::path& data, std::vector<std::string>& errors) {
 
 int check_scenes(const Options& options, std::ostream& out, std::ostream& err) {
     const fs::path scenes_dir = fs::path(data_folder(options)) / "scenes";
-    std::vector<std::string> errors =
-        data::check_all((scenes_dir / "build.json").string(), (scenes_dir / "templates").string(),
-                        data_folder(options));
+    std::vector<std::string> errors = data::check_all(
+        (scenes_dir / "build.json").string(), (scenes_dir / "templates").string(), data_folder(options));
     check_assets(fs::path(data_folder(options)), errors);
-    for (const std::string& e : errors) err << e << "\n";
+    for (const std::string& e : errors)
+        err << e << "\n";
     if (!errors.empty()) {
         err << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in the scene data\n";
         return 1;

@@ -68,7 +68,8 @@ bool tokenize(std::string_view line, std::vector<Arg>& out, std::string& error) 
                     if (i >= line.size()) break;
                     const char e = line[i++];
                     if (e != '"' && e != '\\') {
-                        error = std::string("unknown escape \"\\") + e + "\" in a string (only \\\" and \\\\)";
+                        error =
+                            std::string("unknown escape \"\\") + e + "\" in a string (only \\\" and \\\\)";
                         return false;
                     }
                     arg.text += e;
@@ -82,8 +83,8 @@ bool tokenize(std::string_view line, std::vector<Arg>& out, std::string& error) 
             }
         } else {
             const size_t start = i;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '"' &&
-                   line[i] != '#')
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+                   line[i] != '"' && line[i] != '#')
                 ++i;
             arg.text = std::string(line.substr(start, i - start));
             if (!parse_number(arg.text, arg)) arg.kind = Arg::Kind::Word;
@@ -95,24 +96,28 @@ bool tokenize(std::string_view line, std::vector<Arg>& out, std::string& error) 
 
 std::string describe(const Arg& a) {
     switch (a.kind) {
-        case Arg::Kind::String: return "the string \"" + a.text + "\"";
+        case Arg::Kind::String:
+            return "the string \"" + a.text + "\"";
         case Arg::Kind::Integer:
-        case Arg::Kind::Number: return "the number " + a.text;
-        case Arg::Kind::Word: break;
+        case Arg::Kind::Number:
+            return "the number " + a.text;
+        case Arg::Kind::Word:
+            break;
     }
     return "\"" + a.text + "\"";
 }
 
 bool is_operator(const Arg& a) {
-    return a.kind == Arg::Kind::Word &&
-           (a.text == "==" || a.text == "!=" || a.text == "<" || a.text == "<=" || a.text == ">" || a.text == ">=");
+    return a.kind == Arg::Kind::Word && (a.text == "==" || a.text == "!=" || a.text == "<" ||
+                                         a.text == "<=" || a.text == ">" || a.text == ">=");
 }
 
 // "Class.member" with both halves present.
 bool is_qualified(const Arg& a) {
     if (a.kind != Arg::Kind::Word) return false;
     const size_t dot = a.text.find('.');
-    return dot != std::string::npos && dot > 0 && dot + 1 < a.text.size() && a.text.find('.', dot + 1) == std::string::npos;
+    return dot != std::string::npos && dot > 0 && dot + 1 < a.text.size() &&
+           a.text.find('.', dot + 1) == std::string::npos;
 }
 
 bool is_value(const Arg& a) {
@@ -137,13 +142,15 @@ std::string check_shape(const Command& c) {
         return {};
     }
     if (cmd == "frames") {
-        if (n != 1 || a[0].kind != Arg::Kind::Integer || a[0].integer < 0) return "expected frames COUNT (a whole number, 0 or more)";
+        if (n != 1 || a[0].kind != Arg::Kind::Integer || a[0].integer < 0)
+            return "expected frames COUNT (a whole number, 0 or more)";
         return {};
     }
     if (cmd == "call") {
         size_t i = 0;
         if (i < n && a[i].kind == Arg::Kind::String) ++i;
-        if (i >= n || !is_qualified(a[i])) return "expected call Type.Method [ARG] or call \"Object\" Type.Method [ARG]";
+        if (i >= n || !is_qualified(a[i]))
+            return "expected call Type.Method [ARG] or call \"Object\" Type.Method [ARG]";
         ++i;
         if (i < n && !(a[i].is_number() || a[i].kind == Arg::Kind::String))
             return "a call's argument is a number or a \"string\", got " + describe(a[i]);
@@ -151,12 +158,15 @@ std::string check_shape(const Command& c) {
         return {};
     }
     if (cmd == "set") {
-        if (n != 2 || !is_qualified(a[0]) || !is_value(a[1])) return "expected set Class.field VALUE (true, false, a number or a \"string\")";
+        if (n != 2 || !is_qualified(a[0]) || !is_value(a[1]))
+            return "expected set Class.field VALUE (true, false, a number or a \"string\")";
         return {};
     }
     if (cmd == "store") {
-        if (n != 2 || a[0].is_number() || a[1].kind != Arg::Kind::Integer) return "expected store KEY VALUE (a whole number)";
-        if (a[1].integer < std::numeric_limits<int32_t>::min() || a[1].integer > std::numeric_limits<int32_t>::max())
+        if (n != 2 || a[0].is_number() || a[1].kind != Arg::Kind::Integer)
+            return "expected store KEY VALUE (a whole number)";
+        if (a[1].integer < std::numeric_limits<int32_t>::min() ||
+            a[1].integer > std::numeric_limits<int32_t>::max())
             return "a store value is a 32-bit whole number, got " + a[1].text;
         return {};
     }
@@ -166,7 +176,8 @@ std::string check_shape(const Command& c) {
             return {};
         }
         if (n == 4 && a[0].kind == Arg::Kind::Word && a[0].text == "store") {
-            if (a[1].is_number() || !is_operator(a[2]) || !a[3].is_number()) return "expected expect store KEY OP NUMBER";
+            if (a[1].is_number() || !is_operator(a[2]) || !a[3].is_number())
+                return "expected expect store KEY OP NUMBER";
             return {};
         }
         if (n == 3 && is_qualified(a[0]) && is_operator(a[1]) && is_value(a[2])) {
@@ -174,10 +185,12 @@ std::string check_shape(const Command& c) {
                 return "a string is compared with == or != only";
             return {};
         }
-        return "expected expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive \"Name\"";
+        return "expected expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive "
+               "\"Name\"";
     }
     if (cmd == "dump") {
-        if (n > 1 || (n == 1 && a[0].kind != Arg::Kind::String)) return "expected dump or dump \"Object Name\"";
+        if (n > 1 || (n == 1 && a[0].kind != Arg::Kind::String))
+            return "expected dump or dump \"Object Name\"";
         return {};
     }
     if (cmd == "tap" || cmd == "down" || cmd == "up") {
@@ -186,7 +199,8 @@ std::string check_shape(const Command& c) {
     }
     if (cmd == "stick") {
         if (n != 2 || !a[0].is_number() || !a[1].is_number()) return "expected stick X Y (each -1 to 1)";
-        if (std::fabs(a[0].number) > 1 || std::fabs(a[1].number) > 1) return "a stick deflection is -1 to 1 on each axis";
+        if (std::fabs(a[0].number) > 1 || std::fabs(a[1].number) > 1)
+            return "a stick deflection is -1 to 1 on each axis";
         return {};
     }
     if (cmd == "drag") {
@@ -194,7 +208,8 @@ std::string check_shape(const Command& c) {
         return {};
     }
     if (cmd == "axis") {
-        if (n != 2 || a[0].kind != Arg::Kind::String || !a[1].is_number()) return "expected axis \"Name\" VALUE (-1 to 1)";
+        if (n != 2 || a[0].kind != Arg::Kind::String || !a[1].is_number())
+            return "expected axis \"Name\" VALUE (-1 to 1)";
         if (std::fabs(a[1].number) > 1) return "an axis value is -1 to 1";
         return {};
     }
@@ -216,7 +231,9 @@ bool compare(double got, std::string_view op, double want) {
     return got > want || equal;  // ">="
 }
 
-std::string value_text(const Arg& a) { return a.kind == Arg::Kind::String ? "\"" + a.text + "\"" : a.text; }
+std::string value_text(const Arg& a) {
+    return a.kind == Arg::Kind::String ? "\"" + a.text + "\"" : a.text;
+}
 
 }  // namespace
 
@@ -242,8 +259,8 @@ ParseResult parse_scenario(std::string_view text, std::string name) {
         }
         if (tokens.empty()) continue;
         if (tokens[0].kind != Arg::Kind::Word) {
-            result.errors.push_back(name + ":" + std::to_string(line_no) + ": a line starts with a command, got " +
-                                    describe(tokens[0]));
+            result.errors.push_back(name + ":" + std::to_string(line_no) +
+                                    ": a line starts with a command, got " + describe(tokens[0]));
             continue;
         }
         Command c;
@@ -259,7 +276,9 @@ ParseResult parse_scenario(std::string_view text, std::string name) {
     return result;
 }
 
-int exit_code(Outcome outcome) { return outcome == Outcome::passed ? 0 : 1; }
+int exit_code(Outcome outcome) {
+    return outcome == Outcome::passed ? 0 : 1;
+}
 
 // ---- running --------------------------------------------------------------------------------------------
 
@@ -284,14 +303,16 @@ Outcome ScenarioRunner::run_file(const std::string& path) {
 Outcome ScenarioRunner::run_text(std::string_view text, const std::string& name) {
     ParseResult parsed = parse_scenario(text, name);
     if (!parsed.ok()) {
-        for (const std::string& e : parsed.errors) *err_ << e << "\n";
+        for (const std::string& e : parsed.errors)
+            *err_ << e << "\n";
         return Outcome::syntax_error;
     }
     return run(parsed.scenario);
 }
 
 void ScenarioRunner::step_frames(uint64_t frames) {
-    for (uint64_t i = 0; i < frames; ++i) engine_.step_frame(frame_time_);
+    for (uint64_t i = 0; i < frames; ++i)
+        engine_.step_frame(frame_time_);
 }
 
 std::string ScenarioRunner::wait(double seconds) {
@@ -330,13 +351,15 @@ std::string ScenarioRunner::touch(const Command& c) {
         return {};
     }
     if (c.name == "drag") {
-        if (!ui->drag({static_cast<float>(a[0].number), static_cast<float>(a[1].number)}, why)) return "drag: " + why;
+        if (!ui->drag({static_cast<float>(a[0].number), static_cast<float>(a[1].number)}, why))
+            return "drag: " + why;
         return {};
     }
     SceneObject* target = engine_.find_by_name_any(a[0].text);
     if (!target) return "no object named \"" + a[0].text + "\"";
-    const bool ok = c.name == "tap" ? ui->tap(*target, why) : c.name == "down" ? ui->press(*target, why)
-                                                                                 : ui->release(*target, why);
+    const bool ok = c.name == "tap"    ? ui->tap(*target, why)
+                    : c.name == "down" ? ui->press(*target, why)
+                                       : ui->release(*target, why);
     if (!ok) return c.name + " \"" + a[0].text + "\": " + why;
     // The frame that delivers the press (and release) to the control.
     engine_.step_frame(frame_time_);
@@ -347,7 +370,9 @@ nlohmann::ordered_json ScenarioRunner::dump_json(const SceneObject* object) cons
     return state_json(engine_, *types_, object);
 }
 
-void ScenarioRunner::dump(const SceneObject* object) { *out_ << dump_json(object).dump() << "\n"; }
+void ScenarioRunner::dump(const SceneObject* object) {
+    *out_ << dump_json(object).dump() << "\n";
+}
 
 namespace {
 
@@ -419,7 +444,8 @@ Outcome ScenarioRunner::run(const Scenario& scenario) {
                         break;
                     case ArgKind::Int:
                         if (!arg || arg->kind != Arg::Kind::Integer ||
-                            arg->integer < std::numeric_limits<int>::min() || arg->integer > std::numeric_limits<int>::max())
+                            arg->integer < std::numeric_limits<int>::min() ||
+                            arg->integer > std::numeric_limits<int>::max())
                             error = a[i].text + " takes a whole number";
                         else
                             value = static_cast<int>(arg->integer);
@@ -438,7 +464,8 @@ Outcome ScenarioRunner::run(const Scenario& scenario) {
                         break;
                 }
                 if (error.empty() && !target) {
-                    error = object ? "object \"" + object->name() + "\" has no enabled " + type_name + " component"
+                    error = object ? "object \"" + object->name() + "\" has no enabled " + type_name +
+                                         " component"
                                    : "no active, enabled " + type_name + " component in the scene";
                 }
                 if (error.empty()) {
@@ -458,9 +485,12 @@ Outcome ScenarioRunner::run(const Scenario& scenario) {
                 const bool is_bool_word = v.kind == Arg::Kind::Word;
                 switch (field->kind) {
                     case FieldKind::Bool:
-                        if (is_bool_word) field->set(v.text == "true");
-                        else if (v.kind == Arg::Kind::Integer && (v.integer == 0 || v.integer == 1)) field->set(v.integer == 1);
-                        else error = a[0].text + " is true or false, got " + describe(v);
+                        if (is_bool_word)
+                            field->set(v.text == "true");
+                        else if (v.kind == Arg::Kind::Integer && (v.integer == 0 || v.integer == 1))
+                            field->set(v.integer == 1);
+                        else
+                            error = a[0].text + " is true or false, got " + describe(v);
                         break;
                     case FieldKind::Int:
                         if (v.kind == Arg::Kind::Integer && v.integer >= std::numeric_limits<int>::min() &&
@@ -472,15 +502,20 @@ Outcome ScenarioRunner::run(const Scenario& scenario) {
                             error = a[0].text + " is a whole number, got " + describe(v);
                         break;
                     case FieldKind::Float:
-                        if (v.is_number()) field->set(static_cast<float>(v.number));
-                        else error = a[0].text + " is a number, got " + describe(v);
+                        if (v.is_number())
+                            field->set(static_cast<float>(v.number));
+                        else
+                            error = a[0].text + " is a number, got " + describe(v);
                         break;
                     case FieldKind::String:
-                        if (v.kind == Arg::Kind::String) field->set(v.text);
-                        else error = a[0].text + " is a \"string\", got " + describe(v);
+                        if (v.kind == Arg::Kind::String)
+                            field->set(v.text);
+                        else
+                            error = a[0].text + " is a \"string\", got " + describe(v);
                         break;
                     default:
-                        error = a[0].text + " holds " + field_kind_name(field->kind) + ", which a scenario cannot set";
+                        error = a[0].text + " holds " + field_kind_name(field->kind) +
+                                ", which a scenario cannot set";
                         break;
                 }
             }
@@ -495,7 +530,8 @@ Outcome ScenarioRunner::run(const Scenario& scenario) {
                 const SceneObject* o = engine_.find_by_name_any(a[1].text);
                 const bool want = a[0].text == "active";
                 if (!o) {
-                    *err_ << where << "expected \"" << a[1].text << "\" " << a[0].text << ", got no object of that name\n";
+                    *err_ << where << "expected \"" << a[1].text << "\" " << a[0].text
+                          << ", got no object of that name\n";
                     return Outcome::failed;
                 }
                 if (o->active_in_hierarchy() != want) {
@@ -509,8 +545,8 @@ Outcome ScenarioRunner::run(const Scenario& scenario) {
                 if (!store) {
                     error = "this run has no progress store";
                 } else if (!compare(got, a[2].text, a[3].number)) {
-                    *err_ << where << "expected store " << a[1].text << " " << a[2].text << " " << a[3].text << ", got "
-                          << format_number(got) << "\n";
+                    *err_ << where << "expected store " << a[1].text << " " << a[2].text << " " << a[3].text
+                          << ", got " << format_number(got) << "\n";
                     return Outcome::failed;
                 }
             } else {
@@ -534,26 +570,34 @@ Outcome ScenarioRunner::run(const Scenario& scenario) {
                     } else {
                         double number = 0;
                         bool numeric = true;
-                        if (field->kind == FieldKind::Bool) number = std::get<bool>(value) ? 1 : 0;
-                        else if (field->kind == FieldKind::Int) number = std::get<int>(value);
-                        else if (field->kind == FieldKind::Float) number = std::get<float>(value);
-                        else numeric = false;
-                        const double wanted = want.kind == Arg::Kind::Word ? (want.text == "true" ? 1 : 0) : want.number;
+                        if (field->kind == FieldKind::Bool)
+                            number = std::get<bool>(value) ? 1 : 0;
+                        else if (field->kind == FieldKind::Int)
+                            number = std::get<int>(value);
+                        else if (field->kind == FieldKind::Float)
+                            number = std::get<float>(value);
+                        else
+                            numeric = false;
+                        const double wanted =
+                            want.kind == Arg::Kind::Word ? (want.text == "true" ? 1 : 0) : want.number;
                         if (!numeric) {
-                            error = a[0].text + " holds " + field_kind_name(field->kind) + ", which expect cannot compare";
+                            error = a[0].text + " holds " + field_kind_name(field->kind) +
+                                    ", which expect cannot compare";
                         } else {
                             ok = compare(number, op, wanted);
-                            got = field->kind == FieldKind::Bool ? (number != 0 ? "true" : "false") : format_number(number);
+                            got = field->kind == FieldKind::Bool ? (number != 0 ? "true" : "false")
+                                                                 : format_number(number);
                         }
                     }
                     if (error.empty() && !ok) {
-                        *err_ << where << "expected " << a[0].text << " " << op << " " << value_text(want) << ", got " << got
-                              << "\n";
+                        *err_ << where << "expected " << a[0].text << " " << op << " " << value_text(want)
+                              << ", got " << got << "\n";
                         return Outcome::failed;
                     }
                 }
             }
-        } else if (c.name == "tap" || c.name == "down" || c.name == "up" || c.name == "stick" || c.name == "drag") {
+        } else if (c.name == "tap" || c.name == "down" || c.name == "up" || c.name == "stick" ||
+                   c.name == "drag") {
             error = touch(c);
         } else if (c.name == "axis") {
             if (UiInput* ui = engine_.find_service<UiInput>())

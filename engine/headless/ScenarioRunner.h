@@ -17,8 +17,9 @@
 //                                            interactable)
 //   stick X Y                                hold the on-screen stick at a deflection (-1..1) until changed;
 //                                            stick 0 0 lets go
-//   drag DX DY                               move a finger on the drag area by pixels (y up) over the next frame
-//   axis "Name" VALUE                        hold an input axis ("Horizontal", "Vertical": the keys) at -1..1
+//   drag DX DY                               move a finger on the drag area by pixels (y up) over the next
+//   frame axis "Name" VALUE                        hold an input axis ("Horizontal", "Vertical": the keys) at
+//   -1..1
 //                                            until changed
 //   dump                  dump "Name"          the state as one line of JSON (see StateDump.h)
 //
@@ -81,7 +82,7 @@ struct RunnerOptions {
 // Plays scenarios against `engine`, whose scene builder and store the caller has set up. The runner only
 // steps frames; it never seeds the random generator (the caller does, once, before the first scene).
 class ScenarioRunner {
-public:
+  public:
     explicit ScenarioRunner(Engine& engine, RunnerOptions options = {});
 
     Outcome run_file(const std::string& path);
@@ -107,7 +108,7 @@ public:
     // is too small to ever get there.
     static constexpr uint64_t k_max_wait_frames = 1'000'000;
 
-private:
+  private:
     std::string touch(const Command& c);
 
     Engine& engine_;

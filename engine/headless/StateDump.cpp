@@ -39,11 +39,19 @@ std::string format_number(double v) {
 
 namespace {
 
-Json number(double v) { return Json(dump_number(v)); }
-Json vec(Vec2 v) { return Json::array({number(v.x), number(v.y)}); }
-Json vec(Vec3 v) { return Json::array({number(v.x), number(v.y), number(v.z)}); }
+Json number(double v) {
+    return Json(dump_number(v));
+}
+Json vec(Vec2 v) {
+    return Json::array({number(v.x), number(v.y)});
+}
+Json vec(Vec3 v) {
+    return Json::array({number(v.x), number(v.y), number(v.z)});
+}
 
-Json object_name(const SceneObject* o) { return o ? Json(o->name()) : Json(nullptr); }
+Json object_name(const SceneObject* o) {
+    return o ? Json(o->name()) : Json(nullptr);
+}
 
 struct ToJson {
     Json operator()(bool v) const { return v; }
@@ -52,7 +60,9 @@ struct ToJson {
     Json operator()(const std::string& v) const { return v; }
     Json operator()(Vec2 v) const { return vec(v); }
     Json operator()(Vec3 v) const { return vec(v); }
-    Json operator()(Color c) const { return Json::array({number(c.r), number(c.g), number(c.b), number(c.a)}); }
+    Json operator()(Color c) const {
+        return Json::array({number(c.r), number(c.g), number(c.b), number(c.a)});
+    }
     Json operator()(Quat q) const { return vec(q.euler_angles()); }
     Json operator()(const ObjectRef& r) const { return object_name(r.get()); }
     Json operator()(const ComponentRef& r) const {
@@ -63,7 +73,8 @@ struct ToJson {
     template <class E>
     Json operator()(const std::vector<E>& list) const {
         Json out = Json::array();
-        for (const E& e : list) out.push_back((*this)(e));
+        for (const E& e : list)
+            out.push_back((*this)(e));
         return out;
     }
 };
@@ -80,7 +91,8 @@ Json object_json(const SceneObject& o) {
         const TypeInfo& type = c->type();
         const int n = ++seen[type.name];
         Json fields = Json::object();
-        for (const FieldInfo& f : type.fields) fields[f.name] = field_json(f.get(*c));
+        for (const FieldInfo& f : type.fields)
+            fields[f.name] = field_json(f.get(*c));
         components[n == 1 ? type.name : type.name + "#" + std::to_string(n)] = std::move(fields);
     }
     j["components"] = std::move(components);
@@ -89,7 +101,9 @@ Json object_json(const SceneObject& o) {
 
 }  // namespace
 
-Json field_json(const FieldValue& value) { return std::visit(ToJson{}, value); }
+Json field_json(const FieldValue& value) {
+    return std::visit(ToJson{}, value);
+}
 
 Json state_json(Engine& engine, const TypeRegistry& types, const SceneObject* object) {
     Json j;
@@ -98,17 +112,20 @@ Json state_json(Engine& engine, const TypeRegistry& types, const SceneObject* ob
     j["frame"] = engine.time().frame_count();
 
     std::vector<const StaticFieldInfo*> statics;
-    for (const StaticFieldInfo& s : types.statics()) statics.push_back(&s);
+    for (const StaticFieldInfo& s : types.statics())
+        statics.push_back(&s);
     std::stable_sort(statics.begin(), statics.end(), [](const StaticFieldInfo* a, const StaticFieldInfo* b) {
         return a->qualified_name < b->qualified_name;
     });
     Json fields = Json::object();
-    for (const StaticFieldInfo* s : statics) fields[s->qualified_name] = field_json(s->get());
+    for (const StaticFieldInfo* s : statics)
+        fields[s->qualified_name] = field_json(s->get());
     j["fields"] = std::move(fields);
 
     if (ProgressStore* store = engine.store()) {
         Json values = Json::object();
-        for (const auto& [key, value] : store->all()) values[key] = value;
+        for (const auto& [key, value] : store->all())
+            values[key] = value;
         j["store"] = std::move(values);
     } else {
         j["store"] = nullptr;

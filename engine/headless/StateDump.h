@@ -22,6 +22,7 @@ nlohmann::ordered_json field_json(const FieldValue& value);
 //  "store": {key: value, ...} (null without a store)}, and with `object`
 // "object": {"name", "active", "position", "rotation", "components": {Type: {field: value}}}.
 // Position and rotation are world values; a second component of one type is listed as "Type#2".
-nlohmann::ordered_json state_json(Engine& engine, const TypeRegistry& types, const SceneObject* object = nullptr);
+nlohmann::ordered_json state_json(Engine& engine, const TypeRegistry& types,
+                                  const SceneObject* object = nullptr);
 
 }  // namespace engine::headless

@@ -37,7 +37,9 @@ void Collider::shape_changed() {
 }
 
 void Collider::reflect(TypeBuilder<Collider>& t) {
-    t.field("is_trigger", &Collider::is_trigger).field("center", &Collider::center).field("friction", &Collider::friction);
+    t.field("is_trigger", &Collider::is_trigger)
+        .field("center", &Collider::center)
+        .field("friction", &Collider::friction);
 }
 
 Vec3 BoxCollider::world_half_extents() const {

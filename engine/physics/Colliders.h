@@ -19,7 +19,7 @@ enum class ColliderShape { none, box, sphere, capsule, mesh };
 
 // The base of every collider. A plain Collider has no shape and collides with nothing.
 class Collider : public Component {
-public:
+  public:
     // A trigger pushes nothing: it reports colliders entering it through on_trigger_enter().
     bool is_trigger = false;
     // Offset of the shape from the object's origin, in the object's local (scaled) space.
@@ -39,7 +39,7 @@ public:
     void on_disable() override;
     static void reflect(TypeBuilder<Collider>& t);
 
-private:
+  private:
     friend struct physics::BodyEntry;
     friend class PhysicsWorld;
     physics::BodyEntry* entry_ = nullptr;  // set while the collider is in a physics world
@@ -47,7 +47,7 @@ private:
 
 // An axis-aligned box (in the object's space) of `size`, centred on `center`.
 class BoxCollider : public Collider {
-public:
+  public:
     Vec3 size = Vec3::one();
 
     ColliderShape shape() const override { return ColliderShape::box; }
@@ -57,7 +57,7 @@ public:
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
 
     ColliderShape shape() const override { return ColliderShape::sphere; }
@@ -69,7 +69,7 @@ public:
 // A capsule along one of the object's axes: `height` is the whole length, caps included (never less than
 // twice the radius).
 class CapsuleCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
     float height = 2.0f;
     int direction = 1;  // 0 = x, 1 = y, 2 = z
@@ -87,7 +87,7 @@ public:
 // A triangle mesh in the object's local space: `triangles` holds three vertex indices per triangle.
 // Meant for static scenery; on a dynamic body it collides as the convex hull of its vertices.
 class MeshCollider : public Collider {
-public:
+  public:
     std::vector<Vec3> vertices;
     std::vector<int> triangles;
 

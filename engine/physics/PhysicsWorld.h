@@ -47,7 +47,7 @@ struct WorldImpl;
 // sync_transforms()), so fields set just after add_component() count; ones that disable or die leave at
 // once.
 class PhysicsWorld : public EngineService {
-public:
+  public:
     static constexpr float k_unlimited = std::numeric_limits<float>::infinity();
 
     // Joins `engine` as a service and takes in the colliders and bodies already enabled there. Destroy it
@@ -97,7 +97,7 @@ public:
     // The Bullet side, for the physics module's own code and its benchmark (a private header defines it).
     physics::WorldImpl& impl() { return *impl_; }
 
-private:
+  private:
     physics::BodyEntry& entry_for(SceneObject& o);
     void mark_dirty(physics::BodyEntry& e);
     void flush() const;

@@ -16,7 +16,7 @@ struct BodyEntry;
 }
 
 class RigidBody : public Component {
-public:
+  public:
     // Settings: set them in scene data or through the setters (which reach a body already simulated).
     float mass() const { return mass_; }
     void set_mass(float mass);
@@ -54,7 +54,7 @@ public:
     void on_disable() override;
     static void reflect(TypeBuilder<RigidBody>& t);
 
-private:
+  private:
     friend struct physics::BodyEntry;
     friend class PhysicsWorld;
     void settings_changed(bool rebuild = false);

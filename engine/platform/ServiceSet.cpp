@@ -13,7 +13,7 @@ namespace engine {
 ServiceSet::ServiceSet(Engine& engine, const std::string& nav_cache_dir) : engine_(engine) {
     input_ = std::make_unique<UiInput>();
     engine.add_service(input_.get());
-    physics_ = std::make_unique<PhysicsWorld>(engine);   // joins by itself
+    physics_ = std::make_unique<PhysicsWorld>(engine);              // joins by itself
     nav_ = std::make_unique<nav::NavWorld>(engine, nav_cache_dir);  // joins by itself
     animation_ = std::make_unique<AnimationService>();
     engine.add_service(animation_.get());

@@ -20,7 +20,7 @@ class NavWorld;
 }
 
 class ServiceSet {
-public:
+  public:
     // `nav_cache_dir`: where baked navigation meshes are kept between runs (empty: none kept).
     explicit ServiceSet(Engine& engine, const std::string& nav_cache_dir = {});
     ~ServiceSet();
@@ -35,7 +35,7 @@ public:
     AudioService& audio() { return *audio_; }
     ParticleService& particles() { return *particles_; }
 
-private:
+  private:
     Engine& engine_;
     std::unique_ptr<UiInput> input_;
     std::unique_ptr<PhysicsWorld> physics_;

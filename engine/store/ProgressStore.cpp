@@ -24,7 +24,9 @@ void MemoryStore::write(std::string_view key, int32_t value) {
     }
 }
 
-std::map<std::string, int32_t> MemoryStore::all() { return {values_.begin(), values_.end()}; }
+std::map<std::string, int32_t> MemoryStore::all() {
+    return {values_.begin(), values_.end()};
+}
 
 namespace {
 

@@ -11,7 +11,7 @@
 namespace engine {
 
 class ProgressStore {
-public:
+  public:
     virtual ~ProgressStore() = default;
     // The value under `key`, 0 when the key was never written.
     virtual int32_t read(std::string_view key) = 0;
@@ -23,12 +23,12 @@ public:
 };
 
 class MemoryStore final : public ProgressStore {
-public:
+  public:
     int32_t read(std::string_view key) override;
     void write(std::string_view key, int32_t value) override;
     std::map<std::string, int32_t> all() override;
 
-private:
+  private:
     std::map<std::string, int32_t, std::less<>> values_;
 };
 

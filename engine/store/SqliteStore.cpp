@@ -41,7 +41,7 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // Returns a reused statement to its idle state whichever way the call leaves, so the next use starts clean
 // and a failed write never holds the transaction open.
 class StatementUse {
-public:
+  public:
     explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
     ~StatementUse() {
         sqlite3_reset(statement_);
@@ -50,11 +50,13 @@ public:
     StatementUse(const StatementUse&) = delete;
     StatementUse& operator=(const StatementUse&) = delete;
 
-private:
+  private:
     sqlite3_stmt* statement_;
 };
 
-std::string errno_text(int error) { return std::generic_category().message(error); }
+std::string errno_text(int error) {
+    return std::generic_category().message(error);
+}
 
 std::string describe_failure(sqlite3* db, int rc) {
     if (rc == SQLITE_READONLY_ROLLBACK) {
@@ -132,7 +134,8 @@ std::string check_store_file(const std::string& path) {
         return "it was written by a newer version of the game (layout version " + text + ")";
     }
 
-    rc = query_text(db.get(), "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'progress'", text);
+    rc = query_text(db.get(), "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'progress'",
+                    text);
     if (rc == SQLITE_DONE) return "it has no progress table (another program's database?)";
     if (rc != SQLITE_ROW) return describe_failure(db.get(), rc);
     if (text != k_create_table) return "its progress table has an unexpected layout";
@@ -141,7 +144,8 @@ std::string check_store_file(const std::string& path) {
 
 void remove_sidecars(const std::string& path) {
     std::error_code ignored;
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix, ignored);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        std::filesystem::remove(path + suffix, ignored);
 }
 
 // Makes the rename of a new file survive power loss too; best effort, as some file systems refuse to sync
@@ -191,7 +195,7 @@ std::string create_store_file(const std::string& path) {
 }
 
 class SqliteStore final : public ProgressStore {
-public:
+  public:
     // Opens a file that check_store_file accepted.
     static std::unique_ptr<SqliteStore> open(const std::string& path, std::string& reason) {
         // No CREATE: the file exists and is ours, and a vanished file must not be silently recreated empty.
@@ -203,7 +207,8 @@ public:
         }
         std::string mode;
         if (query_text(db.get(), "PRAGMA journal_mode = WAL", mode) != SQLITE_ROW || mode != "wal") {
-            reason = "cannot switch it to write-ahead logging (" + std::string(sqlite3_errmsg(db.get())) + ")";
+            reason =
+                "cannot switch it to write-ahead logging (" + std::string(sqlite3_errmsg(db.get())) + ")";
             return nullptr;
         }
         // FULL makes each commit sync the log, so a returned write survives power loss, not only a crash.
@@ -215,7 +220,8 @@ public:
 
         Statement read_value = prepare(db.get(), "SELECT v FROM progress WHERE k = ?1", reason);
         Statement write_value = prepare(
-            db.get(), "INSERT INTO progress (k, v) VALUES (?1, ?2) ON CONFLICT (k) DO UPDATE SET v = excluded.v",
+            db.get(),
+            "INSERT INTO progress (k, v) VALUES (?1, ?2) ON CONFLICT (k) DO UPDATE SET v = excluded.v",
             reason);
         Statement read_all = prepare(db.get(), "SELECT k, v FROM progress ORDER BY k", reason);
         if (!read_value || !write_value || !read_all) return nullptr;
@@ -259,7 +265,7 @@ public:
         return values;
     }
 
-private:
+  private:
     SqliteStore(std::string path, Db db, Statement read_value, Statement write_value, Statement read_all)
         : path_(std::move(path)),
           db_(std::move(db)),
@@ -270,13 +276,15 @@ private:
     static Statement prepare(sqlite3* db, const char* sql, std::string& reason) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
-            if (reason.empty()) reason = "cannot prepare its statements (" + std::string(sqlite3_errmsg(db)) + ")";
+            if (reason.empty())
+                reason = "cannot prepare its statements (" + std::string(sqlite3_errmsg(db)) + ")";
         }
         return Statement(raw);
     }
 
     bool bind_key(sqlite3_stmt* statement, std::string_view key, const char* action) {
-        if (sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK) {
+        if (sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
+            SQLITE_OK) {
             return true;
         }
         report((std::string("could not ") + action).c_str(), key);
@@ -308,7 +316,9 @@ StoreOpenResult open_sqlite_store(const std::string& path) {
     if (file.has_parent_path()) {
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);
-        if (error) return refuse("cannot create its folder '" + file.parent_path().string() + "': " + error.message());
+        if (error)
+            return refuse("cannot create its folder '" + file.parent_path().string() +
+                          "': " + error.message());
     }
 
     struct stat info {};

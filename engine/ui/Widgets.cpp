@@ -15,7 +15,8 @@ void UiRect::reflect(TypeBuilder<UiRect>& t) {
 }
 
 void Graphic::reflect(TypeBuilder<Graphic>& t) {
-    t.property("color", &Graphic::color, &Graphic::set_color).field("raycast_target", &Graphic::raycast_target);
+    t.property("color", &Graphic::color, &Graphic::set_color)
+        .field("raycast_target", &Graphic::raycast_target);
 }
 
 void Image::reflect(TypeBuilder<Image>& t) {

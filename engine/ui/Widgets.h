@@ -12,7 +12,7 @@ namespace engine {
 // The root of a user interface: its children are laid out against a reference resolution scaled to the
 // window. Higher `sort_order` draws on top.
 class Canvas : public Component {
-public:
+  public:
     Vec2 reference_resolution{1280, 720};
     int sort_order = 0;
     static void reflect(TypeBuilder<Canvas>& t);
@@ -22,7 +22,7 @@ public:
 // pixels. anchor_min/anchor_max are fractions of the parent; offset_min/offset_max are pixel offsets from
 // those anchor points. Full screen: anchors (0,0)-(1,1), offsets 0.
 class UiRect : public Component {
-public:
+  public:
     Vec2 anchor_min{0.5f, 0.5f};
     Vec2 anchor_max{0.5f, 0.5f};
     Vec2 offset_min{-50, -50};
@@ -32,7 +32,7 @@ public:
 
 // Something drawn on the canvas with a colour.
 class Graphic : public Component {
-public:
+  public:
     // Whether it takes pointer presses (and so blocks what lies beneath it); turn off for overlays that
     // only show, such as a screen fade.
     bool raycast_target = true;
@@ -40,14 +40,14 @@ public:
     void set_color(Color c) { color_ = c; }
     static void reflect(TypeBuilder<Graphic>& t);
 
-private:
+  private:
     Color color_;
 };
 
 enum class FillMethod { none, horizontal, vertical, radial };
 
 class Image : public Graphic {
-public:
+  public:
     float fill_amount() const { return fill_amount_; }
     // Clamped to 0..1.
     void set_fill_amount(float v) { fill_amount_ = clamp01(v); }
@@ -56,12 +56,12 @@ public:
     std::string sprite;  // name of a drawn shape or icon; empty draws a plain rectangle
     static void reflect(TypeBuilder<Image>& t);
 
-private:
+  private:
     float fill_amount_ = 1;
 };
 
 class Text : public Graphic {
-public:
+  public:
     std::string text;
     float font_size = 24;
     std::string alignment = "center";  // "left", "center" or "right"

@@ -33,7 +33,8 @@ bool AnimalsTurn::first_warning(Warning w) {
     return true;
 }
 
-// ---- creation --------------------------------------------------------------------------------------------------
+// ---- creation
+// --------------------------------------------------------------------------------------------------
 
 void AnimalsTurn::awake() {
     isBombPlanting = 0;
@@ -50,9 +51,12 @@ void AnimalsTurn::awake() {
     wanderer_ = object().get_component<randommove>();
 }
 
-// ---- helpers ---------------------------------------------------------------------------------------------------
+// ---- helpers
+// ---------------------------------------------------------------------------------------------------
 
-engine::Transform& AnimalsTurn::me() { return _me ? _me->transform() : transform(); }
+engine::Transform& AnimalsTurn::me() {
+    return _me ? _me->transform() : transform();
+}
 
 void AnimalsTurn::turn_towards(engine::Vec3 target, float dt) {
     engine::Transform& t = me();
@@ -68,7 +72,8 @@ void AnimalsTurn::set_nav_speed(float speed) {
     if (agent_) {
         agent_->speed = speed;
     } else if (first_warning(warn_no_agent)) {
-        engine::log::warning("AnimalsTurn on \"%s\": no NavMeshAgent; it cannot move", object().name().c_str());
+        engine::log::warning("AnimalsTurn on \"%s\": no NavMeshAgent; it cannot move",
+                             object().name().c_str());
     }
 }
 
@@ -85,15 +90,17 @@ void AnimalsTurn::set_wanderer_enabled(bool on) {
     if (wanderer_) {
         wanderer_->set_enabled(on);
     } else if (first_warning(warn_no_wanderer)) {
-        engine::log::warning("AnimalsTurn on \"%s\": no randommove wanderer to switch", object().name().c_str());
+        engine::log::warning("AnimalsTurn on \"%s\": no randommove wanderer to switch",
+                             object().name().c_str());
     }
 }
 
 CommonScript* AnimalsTurn::common() {
     if (!cmnObj) cmnObj = engine::find_object_of_type<CommonScript>();
     if (!cmnObj && first_warning(warn_no_common))
-        engine::log::warning("AnimalsTurn on \"%s\": no CommonScript in the scene; sounds and the duel are skipped",
-                             object().name().c_str());
+        engine::log::warning(
+            "AnimalsTurn on \"%s\": no CommonScript in the scene; sounds and the duel are skipped",
+            object().name().c_str());
     return cmnObj.get();
 }
 
@@ -109,8 +116,9 @@ void AnimalsTurn::set_mv_sound(size_t index, bool on) {
     if (s) {
         s->set_enabled(on);
     } else if (first_warning(warn_mv_sound)) {
-        engine::log::warning("AnimalsTurn on \"%s\": CommonScript.mvSounds has no sound at entry %zu; skipped",
-                             object().name().c_str(), index);
+        engine::log::warning(
+            "AnimalsTurn on \"%s\": CommonScript.mvSounds has no sound at entry %zu; skipped",
+            object().name().c_str(), index);
     }
 }
 
@@ -119,12 +127,14 @@ void AnimalsTurn::set_camera_shake(bool on) {
     if (auto* shake = cam ? cam->get_component<engine::CameraShake>() : nullptr) {
         shake->set_enabled(on);
     } else if (first_warning(warn_no_shake)) {
-        engine::log::warning("AnimalsTurn on \"%s\": no CameraShake on the main camera; the shake is not switched",
-                             object().name().c_str());
+        engine::log::warning(
+            "AnimalsTurn on \"%s\": no CameraShake on the main camera; the shake is not switched",
+            object().name().c_str());
     }
 }
 
-// ---- the chase ---------------------------------------------------------------------------------------------------
+// ---- the chase
+// ---------------------------------------------------------------------------------------------------
 
 void AnimalsTurn::update() {
     const float dt = engine::time().delta();
@@ -189,8 +199,9 @@ void AnimalsTurn::bomb_step(float dt) {
     engine::SceneObject* planter = l4 ? l4->bombPlantingManL9.get() : nullptr;
     if (!planter) {
         if (first_warning(warn_no_planter))
-            engine::log::warning("AnimalsTurn on \"%s\": bomb mode without a Level4Script bomb planter; skipped",
-                                 object().name().c_str());
+            engine::log::warning(
+                "AnimalsTurn on \"%s\": bomb mode without a Level4Script bomb planter; skipped",
+                object().name().c_str());
         return;
     }
     const engine::Vec3 target = planter->transform().position();
@@ -202,8 +213,9 @@ void AnimalsTurn::bomb_step(float dt) {
         engine::Image* health = l4->bombPlantingManHealthL9.get();
         if (!health) {
             if (first_warning(warn_no_planter_health))
-                engine::log::warning("AnimalsTurn on \"%s\": Level4Script has no bombPlantingManHealthL9; no drain",
-                                     object().name().c_str());
+                engine::log::warning(
+                    "AnimalsTurn on \"%s\": Level4Script has no bombPlantingManHealthL9; no drain",
+                    object().name().c_str());
             return;
         }
         health->set_fill_amount(health->fill_amount() - k_planter_drain * dt);
@@ -233,7 +245,8 @@ void AnimalsTurn::CallZombieBiteAttackPause() {
     object().set_active(false);
 }
 
-// ---- the walk/idle cycle -----------------------------------------------------------------------------------------
+// ---- the walk/idle cycle
+// -----------------------------------------------------------------------------------------
 
 void AnimalsTurn::PlayingWalkAnim() {
     if (is_MV == 1) set_mv_sound(k_walk_sound, true);
@@ -255,7 +268,8 @@ void AnimalsTurn::PlayIdleAnim() {
     invoke(&AnimalsTurn::PlayingWalkAnim, k_idle_seconds);
 }
 
-// ---- registration ------------------------------------------------------------------------------------------------
+// ---- registration
+// ------------------------------------------------------------------------------------------------
 
 void AnimalsTurn::reflect(engine::TypeBuilder<AnimalsTurn>& t) {
     t.field("attackDist", &AnimalsTurn::attackDist)

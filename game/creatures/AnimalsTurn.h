@@ -20,7 +20,7 @@ class Level4Script;
 class randommove;
 
 class AnimalsTurn : public engine::Component {
-public:
+  public:
     float attackDist = 10;
     engine::ObjectRef _me;  // the chaser's reference transform (its object); own object when left empty
     int ActivationDistance = 0;
@@ -44,7 +44,7 @@ public:
 
     static void reflect(engine::TypeBuilder<AnimalsTurn>& t);
 
-private:
+  private:
     enum Warning : unsigned {
         warn_no_player = 1u << 0,
         warn_no_common = 1u << 1,

@@ -6,9 +6,11 @@
 #include "engine/core/TypeRegistry.h"
 
 class ReturnToThePlayer : public engine::Component {
-public:
+  public:
     // One-shot distance trigger: fires when the distance falls to it; -1 = disarmed.
     inline static float resetDist = 3;
 
-    static void reflect(engine::TypeBuilder<ReturnToThePlayer>& t) { t.static_field("resetDist", &resetDist); }
+    static void reflect(engine::TypeBuilder<ReturnToThePlayer>& t) {
+        t.static_field("resetDist", &resetDist);
+    }
 };

@@ -24,7 +24,9 @@ engine::Vec3 random_inside_unit_sphere() {
 
 }  // namespace
 
-void randommove::awake() { randScrptControlr = 1; }
+void randommove::awake() {
+    randScrptControlr = 1;
+}
 
 bool randommove::has_nowhere_to_go(const engine::nav::NavMeshAgent& agent) {
     // An agent that arrived has no path any more; one still planning has.
@@ -55,8 +57,9 @@ void randommove::RandomBot() {
     if (!engine::nav::nearest_point(wish, k_wander_radius, point, k_walkable_area)) {
         // Nothing walkable near the wish: keep the current destination rather than send the agent nowhere.
         if (!warned_no_point_)
-            engine::log::warning("randommove on \"%s\": no walkable point within %g of a random wish; destination kept",
-                                 object().name().c_str(), static_cast<double>(k_wander_radius));
+            engine::log::warning(
+                "randommove on \"%s\": no walkable point within %g of a random wish; destination kept",
+                object().name().c_str(), static_cast<double>(k_wander_radius));
         warned_no_point_ = true;
         return;
     }

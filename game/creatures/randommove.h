@@ -8,7 +8,7 @@
 #include "engine/nav/NavMeshAgent.h"
 
 class randommove : public engine::Component {
-public:
+  public:
     inline static int randScrptControlr = 1;
 
     void awake() override;
@@ -17,7 +17,7 @@ public:
 
     static void reflect(engine::TypeBuilder<randommove>& t);
 
-private:
+  private:
     // No path, or the agent has come to the end of the one it had.
     static bool has_nowhere_to_go(const engine::nav::NavMeshAgent& agent);
 

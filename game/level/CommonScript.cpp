@@ -46,7 +46,8 @@ bool CommonScript::first_warning(Warning w) {
 MyGamePlay* CommonScript::gameplay() {
     if (!mygps) mygps = engine::find_object_of_type<MyGamePlay>();
     if (!mygps && first_warning(warn_no_gameplay))
-        engine::log::warning("CommonScript: no MyGamePlay in the scene; screens and duel controls are skipped");
+        engine::log::warning(
+            "CommonScript: no MyGamePlay in the scene; screens and duel controls are skipped");
     return mygps.get();
 }
 
@@ -62,13 +63,15 @@ engine::SoundSource* CommonScript::common_audio(size_t index) {
 void CommonScript::set_camera_enabled(engine::SceneObject* cam, bool on) {
     if (!cam) {
         if (first_warning(warn_no_camera))
-            engine::log::warning("CommonScript: no main camera (tag \"MainCamera\"); its camera is not switched");
+            engine::log::warning(
+                "CommonScript: no main camera (tag \"MainCamera\"); its camera is not switched");
         return;
     }
     if (auto* camera = cam->get_component<engine::Camera>()) {
         camera->set_enabled(on);
     } else if (first_warning(warn_no_camera_component)) {
-        engine::log::warning("CommonScript: \"%s\" has no Camera component; not switched", cam->name().c_str());
+        engine::log::warning("CommonScript: \"%s\" has no Camera component; not switched",
+                             cam->name().c_str());
     }
 }
 
@@ -76,7 +79,8 @@ void CommonScript::place_duel_copy() {
     engine::SceneObject* cam = mainCam.get();
     if (!zombieBiteAttck || !cam) {
         if (first_warning(warn_no_duel_template))
-            engine::log::warning("CommonScript: no duel template (zombieBiteAttck) or no main camera; no duel copy");
+            engine::log::warning(
+                "CommonScript: no duel template (zombieBiteAttck) or no main camera; no duel copy");
         return;
     }
     const engine::Transform& t = cam->transform();
@@ -111,9 +115,12 @@ void CommonScript::start() {
     if (!fdManager) fdManager = engine::find_object_of_type<FadeManager>();
 }
 
-void CommonScript::update() { engine::find_all_with_tag("Zombie", enemy); }
+void CommonScript::update() {
+    engine::find_all_with_tag("Zombie", enemy);
+}
 
-// ---- screens and scenes -------------------------------------------------------------------------------------
+// ---- screens and scenes
+// -------------------------------------------------------------------------------------
 
 void CommonScript::CommonPlay() {
     if (MyGamePlay* gp = gameplay()) gp->SelectScreen(1);
@@ -130,13 +137,15 @@ void CommonScript::NextLevelScene(int lvlContr) {
     if (MyGamePlay* gp = gameplay()) gp->SelectScreen(7);
 }
 
-// ---- fades --------------------------------------------------------------------------------------------------
+// ---- fades
+// --------------------------------------------------------------------------------------------------
 
 void CommonScript::FadeIn_Single() {
     if (fdManager && fdManager->fadeImage) {
         fdManager->fadeImage->object().set_active(true);
     } else if (first_warning(warn_no_fader)) {
-        engine::log::warning("CommonScript: no FadeManager with a fade image; the fade is requested but not shown");
+        engine::log::warning(
+            "CommonScript: no FadeManager with a fade image; the fade is requested but not shown");
     }
     FadeManager::fadeIn = 1;
 }
@@ -145,7 +154,8 @@ void CommonScript::FadeOut_Single() {
     if (fdManager && fdManager->fadeImage) {
         fdManager->fadeImage->object().set_active(true);
     } else if (first_warning(warn_no_fader)) {
-        engine::log::warning("CommonScript: no FadeManager with a fade image; the fade is requested but not shown");
+        engine::log::warning(
+            "CommonScript: no FadeManager with a fade image; the fade is requested but not shown");
     }
     FadeManager::fadeOut = 1;
     invoke(&CommonScript::FadeImageOFF, k_image_off_seconds);
@@ -160,7 +170,8 @@ void CommonScript::FadeImageOFF() {
     if (fdManager && fdManager->fadeImage) fdManager->fadeImage->object().set_active(false);
 }
 
-// ---- the monster's sounds -----------------------------------------------------------------------------------
+// ---- the monster's sounds
+// -----------------------------------------------------------------------------------
 
 void CommonScript::AllMVSoundsOFF() {
     for (auto& s : mvSounds)
@@ -172,7 +183,8 @@ void CommonScript::AllMVSoundsON() {
         if (s) s->set_enabled(true);
 }
 
-// ---- the zombie bite duel -------------------------------------------------------------------------------------
+// ---- the zombie bite duel
+// -------------------------------------------------------------------------------------
 
 engine::Routine CommonScript::ZombieBiteAttackPause() {
     // Tapping.
@@ -204,11 +216,14 @@ engine::Routine CommonScript::ZombieBiteAttackPause() {
         if (gp->nonPlayModSond) gp->nonPlayModSond->set_enabled(true);
     }
     MyGamePlay::counDownCntroler = 1;
-    for (const engine::ObjectRef& z : enemy) set_active(z, false);
+    for (const engine::ObjectRef& z : enemy)
+        set_active(z, false);
     inerCheck = 1;
 }
 
-void CommonScript::CallZombieBiteAction() { start_routine(ZombieBiteAttackPause()); }
+void CommonScript::CallZombieBiteAction() {
+    start_routine(ZombieBiteAttackPause());
+}
 
 void CommonScript::ResetPlayer() {
     const int before = tabTabCounter;
@@ -228,7 +243,8 @@ engine::Routine CommonScript::PlayerIsReset() {
     if (LevelScript* ls = engine::find_object_of_type<LevelScript>()) {
         ls->ShowAllDiscription();
     } else if (first_warning(warn_no_level_script)) {
-        engine::log::warning("CommonScript: no LevelScript in the scene; task descriptions are not shown again");
+        engine::log::warning(
+            "CommonScript: no LevelScript in the scene; task descriptions are not shown again");
     }
     if (engine::SoundSource* s = common_audio(k_duel_sound)) s->set_volume(1);
     set_active(enemies, true);
@@ -239,7 +255,8 @@ engine::Routine CommonScript::PlayerIsReset() {
     RespawnZombie();
 }
 
-// ---- respawn waves ----------------------------------------------------------------------------------------------
+// ---- respawn waves
+// ----------------------------------------------------------------------------------------------
 
 void CommonScript::RespawnZombie() {
     zomRespawnCounter += 1;
@@ -249,7 +266,8 @@ void CommonScript::RespawnZombie() {
         zomRespawnCounter = 0;
         const int points = static_cast<int>(zombieRespawnPoints.size());
         if (points == 0) {
-            engine::log::warning("CommonScript: a respawn wave is due but zombieRespawnPoints is empty; wave skipped");
+            engine::log::warning(
+                "CommonScript: a respawn wave is due but zombieRespawnPoints is empty; wave skipped");
         } else {
             const int first = engine::random::range(0, points);
             const int second = engine::random::range(0, points);
@@ -257,7 +275,8 @@ void CommonScript::RespawnZombie() {
             for (const int i : {first, second}) {
                 const engine::ObjectRef& point = zombieRespawnPoints[static_cast<size_t>(i)];
                 if (!point) {
-                    engine::log::warning("CommonScript: respawn point %d is empty; no zombie placed there", i);
+                    engine::log::warning("CommonScript: respawn point %d is empty; no zombie placed there",
+                                         i);
                     continue;
                 }
                 const engine::Transform& t = point->transform();
@@ -277,7 +296,8 @@ void CommonScript::RespawnZombie() {
     }
 }
 
-// ---- another attempt ----------------------------------------------------------------------------------------------
+// ---- another attempt
+// ----------------------------------------------------------------------------------------------
 
 void CommonScript::GetOneMoreAttempt() {
     if (MyGamePlay* gp = gameplay()) gp->SelectScreen(1);
@@ -311,7 +331,8 @@ void CommonScript::EnableEnemies() {
     randommove::randScrptControlr = 1;
     if (engine::SoundSource* s = common_audio(k_restore_sound)) s->set_enabled(false);
 
-    if (main_MV && mv_RespawnPoint) main_MV->transform().set_position(mv_RespawnPoint->transform().position());
+    if (main_MV && mv_RespawnPoint)
+        main_MV->transform().set_position(mv_RespawnPoint->transform().position());
     if (mainPlayer && player_RespawnPoint)
         mainPlayer->transform().set_position(player_RespawnPoint->transform().position());
 
@@ -326,7 +347,8 @@ void CommonScript::EnableEnemies() {
     set_active(getInfoZombieBiteAttck, false);
 }
 
-// ---- registration -----------------------------------------------------------------------------------------------
+// ---- registration
+// -----------------------------------------------------------------------------------------------
 
 void CommonScript::reflect(engine::TypeBuilder<CommonScript>& t) {
     t.field("fdManager", &CommonScript::fdManager)

@@ -15,7 +15,7 @@ class FadeManager;
 class MyGamePlay;
 
 class CommonScript : public engine::Component {
-public:
+  public:
     engine::Ref<FadeManager> fdManager;  // found at level start
     std::vector<engine::ObjectRef> bulletsUpperImgs;
     std::vector<engine::ObjectRef> zombieRespawnPoints;
@@ -45,9 +45,9 @@ public:
     inline static int zomRespawnCounter = 0;
     inline static std::vector<engine::ObjectRef> enemy;
 
-    void awake() override;  // finds the fader and MyGamePlay early: other level starts call the fades
-    void start() override;  // level start
-    void update() override; // the zombie list
+    void awake() override;   // finds the fader and MyGamePlay early: other level starts call the fades
+    void start() override;   // level start
+    void update() override;  // the zombie list
 
     void CommonPlay();
     void CommonLevelComplete();
@@ -68,7 +68,7 @@ public:
 
     static void reflect(engine::TypeBuilder<CommonScript>& t);
 
-private:
+  private:
     // Set-up faults that would otherwise be logged on every call; each is logged once per component.
     enum Warning : unsigned {
         warn_no_gameplay = 1u << 0,

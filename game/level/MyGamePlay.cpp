@@ -79,8 +79,8 @@ int MyGamePlay::chosen_torch() {
     const int t = read_store(keys::Torches);
     if (t >= 4 && t <= 7) return t;
     if (first_time(k_not_a_torch))
-        engine::log::warning("MyGamePlay: \"Torches\" holds %d, which is not a torch (4-7); the starting torch 4 is used",
-                             t);
+        engine::log::warning(
+            "MyGamePlay: \"Torches\" holds %d, which is not a torch (4-7); the starting torch 4 is used", t);
     return 4;
 }
 
@@ -88,8 +88,8 @@ int MyGamePlay::chosen_weapon() {
     const int w = read_store(keys::Weapons);
     if (w >= 0 && w <= 3) return w;
     if (first_time(k_not_a_weapon))
-        engine::log::warning("MyGamePlay: \"Weapons\" holds %d, which is not a weapon (0-3); the first weapon is used",
-                             w);
+        engine::log::warning(
+            "MyGamePlay: \"Weapons\" holds %d, which is not a weapon (0-3); the first weapon is used", w);
     return 0;
 }
 

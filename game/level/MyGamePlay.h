@@ -19,7 +19,7 @@ class CommonScript;
 class Controller;
 
 class MyGamePlay : public engine::Component {
-public:
+  public:
     // --- screens and HUD (set in the scene) -------------------------------------------------------------
     std::vector<engine::ObjectRef> allScreens;  // entry n is screen number n
     std::vector<engine::ObjectRef> joyStick;    // the on-screen stick objects (their images go on and off)
@@ -32,7 +32,8 @@ public:
     engine::ObjectRef stabStabBtn;
     engine::ObjectRef stabStabTxt;
 
-    // --- items in hand and firing (set in the scene) --------------------------------------------------------
+    // --- items in hand and firing (set in the scene)
+    // --------------------------------------------------------
     std::vector<engine::Ref<engine::AnimationPlayer>> weaponSelected;  // item index 0-3 weapons, 4-7 torches
     engine::ObjectRef weaponBtn;
     engine::ObjectRef torchBtn;
@@ -72,9 +73,9 @@ public:
     inline static float hitDistance = 9;
     inline static engine::ObjectRef getZombieInfo;
 
-    void awake() override;  // creation: references, items in hand
-    void start() override;  // level start
-    void update() override; // the per-frame step
+    void awake() override;   // creation: references, items in hand
+    void start() override;   // level start
+    void update() override;  // the per-frame step
 
     // Level flow.
     void SelectScreen(int pasScrnCotr);
@@ -94,7 +95,7 @@ public:
 
     static void reflect(engine::TypeBuilder<MyGamePlay>& t);
 
-private:
+  private:
     // Causes of a skipped step, each logged once per component.
     enum Warning : uint32_t {
         k_no_click_source = 1u << 0,

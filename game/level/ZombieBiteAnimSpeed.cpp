@@ -7,7 +7,8 @@
 
 namespace {
 
-void play_on(engine::AnimationPlayer* player, const char* clip, const char* what, const engine::SceneObject& owner) {
+void play_on(engine::AnimationPlayer* player, const char* clip, const char* what,
+             const engine::SceneObject& owner) {
     if (player) {
         player->play(clip);
     } else {
@@ -22,7 +23,8 @@ void ZombieBiteAnimSpeed::start() {
     auto* own = object().get_component<engine::AnimationPlayer>();
     if (CommonScript::isPlayerAttack == 0) {
         CommonScript::isPlayerAttack = -1;
-        if (engine::AnimationPlayer* zombie = zombieIsAttacking.get()) zombie->set_speed("Zombie Bite Start", 0.75f);
+        if (engine::AnimationPlayer* zombie = zombieIsAttacking.get())
+            zombie->set_speed("Zombie Bite Start", 0.75f);
         play_on(zombieIsAttacking.get(), "Zombie Bite Start", "zombieIsAttacking", object());
         play_on(own, "Zombie Bite Attack", "own", object());
     } else if (CommonScript::isPlayerAttack == 1) {

@@ -6,7 +6,7 @@
 #include "engine/core/TypeRegistry.h"
 
 class ZombieBiteAnimSpeed : public engine::Component {
-public:
+  public:
     engine::Ref<engine::AnimationPlayer> zombieIsAttacking;
     engine::Ref<engine::AnimationPlayer> zombieIsAttacked;
 

@@ -4,7 +4,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
-void FadeManager::awake() { Instance = this; }
+void FadeManager::awake() {
+    Instance = this;
+}
 
 void FadeManager::update() {
     // Both requests in one frame: the fade-in is taken first and the fade-out replaces it.

@@ -7,7 +7,7 @@
 #include "engine/ui/Widgets.h"
 
 class FadeManager : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Image> fadeImage;
 
     inline static int fadeIn;
@@ -21,7 +21,7 @@ public:
     bool in_transition() const { return isInTransition; }
     static void reflect(engine::TypeBuilder<FadeManager>& t);
 
-private:
+  private:
     bool isInTransition = false;
     bool isShowing = false;
     float transition = 0;

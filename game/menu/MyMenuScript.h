@@ -5,7 +5,7 @@
 #include "engine/core/TypeRegistry.h"
 
 class MyMenuScript : public engine::Component {
-public:
+  public:
     // Index of the item under the carousel cursor (0-3 weapons, 4-7 torches).
     inline static int charContr = 0;
 

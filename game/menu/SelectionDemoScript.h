@@ -6,9 +6,11 @@
 #include "engine/core/TypeRegistry.h"
 
 class SelectionDemoScript : public engine::Component {
-public:
+  public:
     // 0 normal play, 1 weapon demo, 2 torch demo. Written by the menu; carries over into the scene it loads.
     inline static int isWeaponDemo = 0;
 
-    static void reflect(engine::TypeBuilder<SelectionDemoScript>& t) { t.static_field("isWeaponDemo", &isWeaponDemo); }
+    static void reflect(engine::TypeBuilder<SelectionDemoScript>& t) {
+        t.static_field("isWeaponDemo", &isWeaponDemo);
+    }
 };

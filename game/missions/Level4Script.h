@@ -8,7 +8,7 @@
 #include "engine/ui/Widgets.h"
 
 class Level4Script : public engine::Component {
-public:
+  public:
     engine::ObjectRef bombPlantingManL9;
     engine::Ref<engine::Image> bombPlantingManHealthL9;
 

@@ -18,7 +18,7 @@ class LightTrigerAction;
 class MyGamePlay;
 
 class LevelScript : public engine::Component {
-public:
+  public:
     std::vector<engine::ObjectRef> objctives;
     std::vector<engine::ObjectRef> AllDsic;     // each carries a Text
     std::vector<engine::ObjectRef> DiscPopups;  // each carries a Text; parallel to AllDsic
@@ -41,8 +41,8 @@ public:
     engine::Ref<MyGamePlay> mygp;
     engine::Ref<CommonScript> cmnObj;
     engine::Ref<LightTrigerAction> lghtAction;
-    engine::RaycastHit hit;          // this frame's camera ray; hit.object null when nothing was hit
-    engine::ObjectRef hit_object;    // the object of `hit`, held as a handle across frames
+    engine::RaycastHit hit;        // this frame's camera ray; hit.object null when nothing was hit
+    engine::ObjectRef hit_object;  // the object of `hit`, held as a handle across frames
     engine::ObjectRef getZombieInfo;
 
     inline static int objContr = 1;
@@ -70,7 +70,7 @@ public:
 
     static void reflect(engine::TypeBuilder<LevelScript>& t);
 
-private:
+  private:
     // Set-up faults that would otherwise be logged every frame: each is logged once per component.
     enum Warning : unsigned {
         k_no_camera = 1u << 0,

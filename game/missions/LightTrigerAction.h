@@ -8,7 +8,7 @@
 class CommonScript;
 
 class LightTrigerAction : public engine::Component {
-public:
+  public:
     engine::TemplateRef ZombieStunned;
     engine::TemplateRef ZombieFireBurnt;
     engine::TemplateRef ZombieVFXBurnt;

@@ -31,9 +31,10 @@ void Controller::update() {
     if (!stick || !field || !player) {
         if (!warned_) {
             warned_ = true;
-            engine::log::error("Controller on \"%s\": the scene needs a joystick, a drag area and a MyPlayer; "
-                               "the player cannot steer",
-                               object().name().c_str());
+            engine::log::error(
+                "Controller on \"%s\": the scene needs a joystick, a drag area and a MyPlayer; "
+                "the player cannot steer",
+                object().name().c_str());
         }
         return;
     }
@@ -80,7 +81,8 @@ void Controller::Onclick_Character_Mode(int modeVal) {
             cameraPivot = {0, 3, 0};
             cameraDistance = 5;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

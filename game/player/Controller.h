@@ -13,7 +13,7 @@
 class MyPlayer;
 
 class Controller : public engine::Component {
-public:
+  public:
     engine::ObjectRef _camera;
     engine::Ref<engine::Joystick> _JoyStick;
     engine::Ref<engine::HoldButton> _Button;
@@ -33,11 +33,12 @@ public:
     void awake() override;
     void update() override;
 
-    // Camera presets 1 (eye height), 2 (over the shoulder) and 3 (behind and above); other values are ignored.
+    // Camera presets 1 (eye height), 2 (over the shoulder) and 3 (behind and above); other values are
+    // ignored.
     void Onclick_Character_Mode(int modeVal);
 
     static void reflect(engine::TypeBuilder<Controller>& t);
 
-private:
+  private:
     bool warned_ = false;
 };

@@ -5,7 +5,7 @@
 #include "engine/core/TypeRegistry.h"
 
 class JoyStickAnabler : public engine::Component {
-public:
+  public:
     void start() override;
     static void reflect(engine::TypeBuilder<JoyStickAnabler>&) {}
 };

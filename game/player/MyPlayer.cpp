@@ -43,8 +43,9 @@ void MyPlayer::fixed_update() {
         engine::SoundSource* breath = audioSrcs.size() > 1 ? audioSrcs[1].get() : nullptr;
         if ((!steps || !breath) && !warned_sounds_) {
             warned_sounds_ = true;
-            engine::log::error("MyPlayer on \"%s\": audioSrcs needs two sound sources; the missing ones are skipped",
-                               object().name().c_str());
+            engine::log::error(
+                "MyPlayer on \"%s\": audioSrcs needs two sound sources; the missing ones are skipped",
+                object().name().c_str());
         }
         if (runContr == 1) {
             speed = 8.5f;
@@ -94,8 +95,12 @@ void MyPlayer::Jumping() {
     body->set_velocity({v.x, jumpForce, v.z});
 }
 
-void MyPlayer::PointerUp() { runContr = 1; }
-void MyPlayer::PointerDown() { runContr = 0; }
+void MyPlayer::PointerUp() {
+    runContr = 1;
+}
+void MyPlayer::PointerDown() {
+    runContr = 0;
+}
 
 void MyPlayer::reflect(engine::TypeBuilder<MyPlayer>& t) {
     t.field("audioSrcs", &MyPlayer::audioSrcs)

@@ -14,7 +14,7 @@
 #include "engine/ui/Widgets.h"
 
 class MyPlayer : public engine::Component {
-public:
+  public:
     // The input record the follow camera writes every frame (a copy, not shared).
     struct InputStr {
         float lookX = 0;
@@ -47,7 +47,7 @@ public:
 
     static void reflect(engine::TypeBuilder<MyPlayer>& t);
 
-private:
+  private:
     void set_idle_speed(float clip_speed);
     bool warned_sounds_ = false;
     bool warned_models_ = false;

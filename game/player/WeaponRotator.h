@@ -5,7 +5,7 @@
 #include "engine/core/TypeRegistry.h"
 
 class WeaponRotator : public engine::Component {
-public:
+  public:
     float xx = 0;
     float yy = 0;
     float zz = 0;

@@ -29,7 +29,9 @@ inline constexpr const char* RewardOnToGetOneMoreAttempt = "Reward_On_To_Get_One
 inline constexpr const char* RewardOnToGetTorchHealth = "Reward_On_To_Get_Torch_Health";
 
 // "UnlockBtns" directly followed by the item index in decimal, no separator, no leading zeros.
-inline std::string UnlockBtns(int item) { return std::string(UnlockBtnsPrefix) + std::to_string(item); }
+inline std::string UnlockBtns(int item) {
+    return std::string(UnlockBtnsPrefix) + std::to_string(item);
+}
 
 // Read, add, write: the pattern of every counter key.
 inline void increment(engine::ProgressStore& store, const std::string& key, int32_t amount = 1) {

@@ -15,7 +15,7 @@ struct Registered {
 };
 
 class GameTestWorld {
-protected:
+  protected:
     GameTestWorld() {
         engine.set_store(&store);
         engine.set_scene_builder(&library);
@@ -23,7 +23,8 @@ protected:
 
     // `n` frames of `dt` game-independent seconds each.
     void frames(int n, float dt = 1.0f / 60.0f) {
-        for (int i = 0; i < n; ++i) engine.step_frame(dt);
+        for (int i = 0; i < n; ++i)
+            engine.step_frame(dt);
     }
 
     Registered registered_;  // before the engine: scene data names the game's types

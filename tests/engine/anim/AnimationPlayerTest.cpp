@@ -281,14 +281,16 @@ TEST_F(AnimationPlayerTest, AClipWithoutTracksStillTakesItsLength) {
     EXPECT_FALSE(p->is_playing());
 }
 
-// Clip sets: "zombie/idle" is its own clip but plays as "idle"; names that reach outside the folder are refused.
+// Clip sets: "zombie/idle" is its own clip but plays as "idle"; names that reach outside the folder are
+// refused.
 TEST_F(AnimationPlayerTest, ASetsClipGoesByItsLastNameAndPathsStayInsideTheFolder) {
     AnimationPlayer* zombie = make_player({"zombie/idle"});
     EXPECT_TRUE(zombie->has_clip("idle"));
     EXPECT_FLOAT_EQ(zombie->clip_length("idle"), 0.75f);
     AnimationPlayer* plain = make_player({"idle"});
     EXPECT_FLOAT_EQ(plain->clip_length("idle"), 2);
-    for (const char* bad : {"../clips/idle", "zombie/../idle", "/idle", "a/b/c", "zombie//idle", "zombie\\idle"}) {
+    for (const char* bad :
+         {"../clips/idle", "zombie/../idle", "/idle", "a/b/c", "zombie//idle", "zombie\\idle"}) {
         SCOPED_TRACE(bad);
         log::clear_history();
         make_player({bad});

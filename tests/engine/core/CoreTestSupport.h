@@ -18,7 +18,7 @@ namespace engine::test {
 inline std::vector<std::string> g_events;
 
 class Probe : public Component {
-public:
+  public:
     int awakes = 0, enables = 0, starts = 0, updates = 0, fixed_updates = 0, disables = 0, destroys = 0;
     int pings = 0, pongs = 0;
     float last_fixed_delta = -1;
@@ -88,7 +88,7 @@ public:
 
 // A behaviour with no update(): it must never be put on the update list.
 class Quiet : public Component {
-public:
+  public:
     static void reflect(TypeBuilder<Quiet>&) {}
 };
 
@@ -104,7 +104,7 @@ inline void register_core_test_types() {
 // Scenes and templates are functions that make objects; build_scene goes through Engine::replace_scene
 // like the real loader does.
 class FunctionScenes : public SceneBuilder {
-public:
+  public:
     std::map<std::string, std::function<void(Engine&)>> scenes;
     std::map<std::string, std::function<SceneObject*(Engine&)>> templates;
     int builds = 0;
@@ -137,7 +137,7 @@ public:
 };
 
 class CoreTest : public ::testing::Test {
-protected:
+  protected:
     CoreTest() {
         register_core_test_types();
         g_events.clear();
@@ -154,7 +154,8 @@ protected:
         return engine.create_object(name, parent)->add_component<Probe>();
     }
     void run_frames(int n, float dt = 0.1f) {
-        for (int i = 0; i < n; ++i) engine.step_frame(dt);
+        for (int i = 0; i < n; ++i)
+            engine.step_frame(dt);
     }
     // Steps frames until `done` holds; the number of frames it took, or -1 after `limit` frames.
     int frames_until(const std::function<bool()>& done, float dt = 0.1f, int limit = 1000) {
@@ -173,7 +174,7 @@ protected:
 
     Engine engine;
 
-private:
+  private:
     bool was_quiet_ = false;
 };
 

@@ -91,10 +91,10 @@ TEST_P(SpawnDuringUpdate, NewObjectsStartNextFrameAndDoNotUpdateInTheFrameTheyWe
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, SpawnDuringUpdate,
-    ::testing::Values(SpawnCase{"CreateObject",
-                                [](Engine& e) { e.create_object("spawned")->add_component<Probe>(); }},
-                      SpawnCase{"Instantiate",
-                                [](Engine& e) { e.instantiate(e.scene_builder()->find_template("Spawn"), {}); }}),
+    ::testing::Values(
+        SpawnCase{"CreateObject", [](Engine& e) { e.create_object("spawned")->add_component<Probe>(); }},
+        SpawnCase{"Instantiate",
+                  [](Engine& e) { e.instantiate(e.scene_builder()->find_template("Spawn"), {}); }}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Lifecycle, ComponentsCreatedInStartOrFixedUpdateStartNextFrame) {

@@ -16,7 +16,7 @@ long count_events(const std::string& event) {
 // A build list of three scenes: "Menu" (a root with a child), "Level" (three roots, enough to take every
 // slot the menu frees) and "Broken", listed but failing to build.
 class SceneLoad : public CoreTest {
-protected:
+  protected:
     void SetUp() override {
         engine.scenes().set_build_list(
             {{0, "Menu", "menu.json"}, {1, "Level", "level.json"}, {2, "Broken", "broken.json"}});
@@ -26,7 +26,8 @@ protected:
             e.create_object("menu_child", root)->add_component<Probe>();
         };
         builder.scenes["Level"] = [](Engine& e) {
-            for (const char* name : {"level_root", "level_a", "level_b"}) e.create_object(name)->add_component<Probe>();
+            for (const char* name : {"level_root", "level_a", "level_b"})
+                e.create_object(name)->add_component<Probe>();
         };
         engine.set_scene_builder(&builder);
         ASSERT_TRUE(engine.load_scene_now(*engine.scenes().entry("Menu")));
@@ -75,10 +76,10 @@ TEST_P(LoadRequest, IsCarriedOutAtTheEndOfTheFrameItWasMadeIn) {
     EXPECT_TRUE(pending_seen);
     EXPECT_TRUE(requester_seen);
     EXPECT_FALSE(level_seen);
-    EXPECT_EQ(take_events(),
-              (Events{"menu_root:update", "menu_child:update", "menu_root:on_disable", "menu_child:on_disable",
-                      "menu_root:on_destroy", "menu_child:on_destroy", "level_root:awake", "level_a:awake",
-                      "level_b:awake", "level_root:on_enable", "level_a:on_enable", "level_b:on_enable"}));
+    EXPECT_EQ(take_events(), (Events{"menu_root:update", "menu_child:update", "menu_root:on_disable",
+                                     "menu_child:on_disable", "menu_root:on_destroy", "menu_child:on_destroy",
+                                     "level_root:awake", "level_a:awake", "level_b:awake",
+                                     "level_root:on_enable", "level_a:on_enable", "level_b:on_enable"}));
     EXPECT_EQ(builder.builds, builds + 1);
     EXPECT_EQ(engine.scenes().active_build_index(), 1);
     EXPECT_EQ(engine.scenes().active_name(), "Level");
@@ -88,8 +89,8 @@ TEST_P(LoadRequest, IsCarriedOutAtTheEndOfTheFrameItWasMadeIn) {
     EXPECT_FALSE(probe_ref);
 
     engine.step_frame(0.1f);
-    EXPECT_EQ(take_events(), (Events{"level_root:start", "level_a:start", "level_b:start", "level_root:update",
-                                     "level_a:update", "level_b:update"}));
+    EXPECT_EQ(take_events(), (Events{"level_root:start", "level_a:start", "level_b:start",
+                                     "level_root:update", "level_a:update", "level_b:update"}));
     EXPECT_EQ(builder.builds, builds + 1) << "one request, one load";
 }
 
@@ -262,10 +263,13 @@ TEST_F(SceneLoad, HandlesIntoTheOldSceneStayEmptyThoughItsSlotsAreTakenAgain) {
     engine.scenes().load("Level");
     engine.step_frame(0.1f);
     ASSERT_EQ(engine.objects().size(), 4u);
-    for (const ObjectRef& r : objects) EXPECT_FALSE(r);
-    for (const Ref<Probe>& r : probes) EXPECT_FALSE(r);
+    for (const ObjectRef& r : objects)
+        EXPECT_FALSE(r);
+    for (const Ref<Probe>& r : probes)
+        EXPECT_FALSE(r);
     for (SceneObject* o : engine.objects()) {
-        for (const ObjectRef& r : objects) EXPECT_NE(r.get(), o);
+        for (const ObjectRef& r : objects)
+            EXPECT_NE(r.get(), o);
     }
 }
 
@@ -290,10 +294,12 @@ struct FindCase {
     std::vector<SceneObject*> (*find)(Engine&);
 };
 
-std::vector<SceneObject*> one(SceneObject* o) { return o ? std::vector<SceneObject*>{o} : std::vector<SceneObject*>{}; }
+std::vector<SceneObject*> one(SceneObject* o) {
+    return o ? std::vector<SceneObject*>{o} : std::vector<SceneObject*>{};
+}
 
 class Finds : public CoreTest, public ::testing::WithParamInterface<FindCase> {
-protected:
+  protected:
     SceneObject* make_target(SceneObject* parent = nullptr) {
         SceneObject* o = engine.create_object("target", parent);
         o->set_tag("Target");
@@ -343,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::vector<ObjectRef> refs;
                                    e.find_all_with_tag("Target", refs);
                                    std::vector<SceneObject*> out;
-                                   for (auto& r : refs) out.push_back(r.get());
+                                   for (auto& r : refs)
+                                       out.push_back(r.get());
                                    return out;
                                }},
                       FindCase{"ByName", false, [](Engine& e) { return one(e.find_by_name("target")); }},
@@ -357,7 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::vector<Quiet*> all;
                                    e.find_objects_of_type(all);
                                    std::vector<SceneObject*> out;
-                                   for (Quiet* q : all) out.push_back(&q->object());
+                                   for (Quiet* q : all)
+                                       out.push_back(&q->object());
                                    return out;
                                }}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -376,7 +384,8 @@ TEST_P(TimedDestroy, HappensOnceTheDelayHasPassedInGameTimeAndTakesTheChildren) 
     Probe* root = make_probe("root");
     Probe* child = make_probe("child", &root->object());
     Probe* grandchild = make_probe("grandchild", &child->object());
-    const ObjectRef root_ref(&root->object()), child_ref(&child->object()), grandchild_ref(&grandchild->object());
+    const ObjectRef root_ref(&root->object()), child_ref(&child->object()),
+        grandchild_ref(&grandchild->object());
     engine.time().set_scale(GetParam().scale);
     engine.destroy(&root->object(), 0.3f);
 

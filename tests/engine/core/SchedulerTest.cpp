@@ -11,7 +11,7 @@ namespace {
 
 // Calls itself again with no delay every time it runs: a call made by a delayed call waits a frame.
 class Chain : public Component {
-public:
+  public:
     int calls = 0;
     void Again() {
         ++calls;
@@ -22,7 +22,7 @@ public:
 
 // Cancels its target's pending Ping when its own delayed call runs.
 class Canceller : public Component {
-public:
+  public:
     Ref<Probe> target;
     int calls = 0;
     void Cancel() {
@@ -74,7 +74,7 @@ long count_events(const std::string& event) {
 }
 
 class Scheduler : public CoreTest {
-protected:
+  protected:
     Scheduler() { register_scheduler_types(); }
 };
 
@@ -131,7 +131,8 @@ TEST_P(InvokeTiming, CountsFromTheFrameItWasAskedFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, InvokeTiming,
-                         ::testing::Values(DelayCase{"Normal", 1.0f, 0.3f, 3}, DelayCase{"Half", 0.5f, 0.3f, 6},
+                         ::testing::Values(DelayCase{"Normal", 1.0f, 0.3f, 3},
+                                           DelayCase{"Half", 0.5f, 0.3f, 6},
                                            DelayCase{"Quarter", 0.25f, 1.0f, 40},
                                            DelayCase{"Double", 2.0f, 1.0f, 5}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -194,8 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, InvokeAfterDeath,
     ::testing::Values(KillCase{"DestroyObject", [](Engine& e, Probe& p) { e.destroy(&p.object()); }},
                       KillCase{"DestroyComponent", [](Engine& e, Probe& p) { e.destroy(&p); }},
-                      KillCase{"DestroyParent",
-                               [](Engine& e, Probe& p) { e.destroy(&p.object().transform().parent()->object()); }},
+                      KillCase{
+                          "DestroyParent",
+                          [](Engine& e, Probe& p) { e.destroy(&p.object().transform().parent()->object()); }},
                       KillCase{"TimedDestroy", [](Engine& e, Probe& p) { e.destroy(&p.object(), 0.1f); }}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -256,7 +258,8 @@ TEST_F(Scheduler, CallsDueInOneFrameRunByDueTimeThenInTheOrderAsked) {
     a->invoke(&Probe::Ping, 0.1f);
     take_events();
     engine.step_frame(0.5f);
-    EXPECT_EQ(take_events(), (Events{"a:start", "b:start", "a:update", "b:update", "a:Ping", "a:Pong", "b:Ping"}));
+    EXPECT_EQ(take_events(),
+              (Events{"a:start", "b:start", "a:update", "b:update", "a:Ping", "a:Pong", "b:Ping"}));
 }
 
 TEST_F(Scheduler, ACallAskedForByADelayedCallWaitsForTheNextFrame) {
@@ -320,11 +323,11 @@ TEST_P(RoutineWait, EndsWhenItsSecondsHavePassedOnItsClock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clocks, RoutineWait,
-    ::testing::Values(WaitCase{"GameTime", 1.0f, false, {3, 6}}, WaitCase{"GameTimeAtHalf", 0.5f, false, {6, 12}},
-                      // Each wait counts from the frame the routine went on, not from when the last one was due.
-                      WaitCase{"GameTimeAtDouble", 2.0f, false, {2, 4}},
-                      WaitCase{"RealTimeAtHalf", 0.5f, true, {3, 6}},
-                      WaitCase{"RealTimeWhilePaused", 0.0f, true, {3, 6}}),
+    ::testing::Values(
+        WaitCase{"GameTime", 1.0f, false, {3, 6}}, WaitCase{"GameTimeAtHalf", 0.5f, false, {6, 12}},
+        // Each wait counts from the frame the routine went on, not from when the last one was due.
+        WaitCase{"GameTimeAtDouble", 2.0f, false, {2, 4}}, WaitCase{"RealTimeAtHalf", 0.5f, true, {3, 6}},
+        WaitCase{"RealTimeWhilePaused", 0.0f, true, {3, 6}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Scheduler, ARoutineRunsAtOnceUpToItsFirstWait) {
@@ -392,7 +395,8 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"DestroyObject", [](Engine& e, Probe& p) { e.destroy(&p.object()); }, nullptr},
         StopCase{"DestroyComponent", [](Engine& e, Probe& p) { e.destroy(&p); }, nullptr},
         StopCase{"DestroyParent",
-                 [](Engine& e, Probe& p) { e.destroy(&p.object().transform().parent()->object()); }, nullptr}),
+                 [](Engine& e, Probe& p) { e.destroy(&p.object().transform().parent()->object()); },
+                 nullptr}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Scheduler, ARoutineCannotStartOnAnInactiveObject) {
@@ -480,7 +484,9 @@ TEST_P(FixedStep, RunsOnceForEveryStepOfGameTimeAndSeesTheStepAsItsDelta) {
     const FixedCase& c = GetParam();
     Probe* p = make_probe("p");
     std::vector<float> update_deltas, fixed_deltas;
-    p->on_update_do = [&update_deltas](Probe&) { update_deltas.push_back(Engine::current()->time().delta()); };
+    p->on_update_do = [&update_deltas](Probe&) {
+        update_deltas.push_back(Engine::current()->time().delta());
+    };
     p->on_fixed_do = [&fixed_deltas](Probe&) {
         fixed_deltas.push_back(Engine::current()->time().delta());
         EXPECT_TRUE(Engine::current()->time().in_fixed_step());
@@ -489,20 +495,23 @@ TEST_P(FixedStep, RunsOnceForEveryStepOfGameTimeAndSeesTheStepAsItsDelta) {
     run_frames(c.frames, c.frame_seconds);
 
     EXPECT_EQ(p->fixed_updates, c.steps);
-    for (float d : fixed_deltas) EXPECT_FLOAT_EQ(d, 0.02f);
+    for (float d : fixed_deltas)
+        EXPECT_FLOAT_EQ(d, 0.02f);
     ASSERT_EQ(update_deltas.size(), static_cast<size_t>(c.frames));
-    for (float d : update_deltas) EXPECT_FLOAT_EQ(d, c.frame_seconds * c.scale);
+    for (float d : update_deltas)
+        EXPECT_FLOAT_EQ(d, c.frame_seconds * c.scale);
     EXPECT_FALSE(engine.time().in_fixed_step());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FrameTimes, FixedStep,
-    ::testing::Values(FixedCase{"OnePerFrame", 0.02f, 1.0f, 10, 10}, FixedCase{"FivePerFrame", 0.1f, 1.0f, 3, 15},
-                      FixedCase{"EveryOtherFrame", 0.01f, 1.0f, 10, 5},
-                      FixedCase{"SixtyFramesASecond", 1.0f / 60.0f, 1.0f, 60, 50},
-                      FixedCase{"ThirtyFramesASecond", 1.0f / 30.0f, 1.0f, 30, 50},
-                      FixedCase{"HalfSpeed", 0.1f, 0.5f, 4, 10}, FixedCase{"DoubleSpeed", 0.02f, 2.0f, 5, 10}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FrameTimes, FixedStep,
+                         ::testing::Values(FixedCase{"OnePerFrame", 0.02f, 1.0f, 10, 10},
+                                           FixedCase{"FivePerFrame", 0.1f, 1.0f, 3, 15},
+                                           FixedCase{"EveryOtherFrame", 0.01f, 1.0f, 10, 5},
+                                           FixedCase{"SixtyFramesASecond", 1.0f / 60.0f, 1.0f, 60, 50},
+                                           FixedCase{"ThirtyFramesASecond", 1.0f / 30.0f, 1.0f, 30, 50},
+                                           FixedCase{"HalfSpeed", 0.1f, 0.5f, 4, 10},
+                                           FixedCase{"DoubleSpeed", 0.02f, 2.0f, 5, 10}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Scheduler, ALongFrameRunsAtMostTheStepCapAndDropsTheBacklog) {
     Probe* p = make_probe("p");
@@ -512,7 +521,8 @@ TEST_F(Scheduler, ALongFrameRunsAtMostTheStepCapAndDropsTheBacklog) {
     engine.step_frame(1.0f);
     EXPECT_EQ(p->fixed_updates, 1 + Engine::k_max_fixed_steps_per_frame);
     engine.step_frame(0.02f);
-    EXPECT_EQ(p->fixed_updates, 2 + Engine::k_max_fixed_steps_per_frame) << "no backlog left from the long frame";
+    EXPECT_EQ(p->fixed_updates, 2 + Engine::k_max_fixed_steps_per_frame)
+        << "no backlog left from the long frame";
 }
 
 TEST_F(Scheduler, AFrameOfExactlyTheCapRunsEveryStepAndLeavesNothingOver) {
@@ -554,8 +564,10 @@ TEST_F(Scheduler, TimeScaleZeroFreezesGameTimeWhileRealTimeAndFramesGoOn) {
     EXPECT_EQ(engine.time().frame_count(), frame_before + 10);
     EXPECT_EQ(p->fixed_updates, fixed_before) << "no physics steps while paused";
     EXPECT_EQ(p->updates, updates_before + 10) << "update() still runs every frame";
-    for (float d : deltas) EXPECT_EQ(d, 0.0f);
-    for (float d : real_deltas) EXPECT_FLOAT_EQ(d, 0.1f);
+    for (float d : deltas)
+        EXPECT_EQ(d, 0.0f);
+    for (float d : real_deltas)
+        EXPECT_FLOAT_EQ(d, 0.1f);
     EXPECT_EQ(p->pings, 0);
     EXPECT_TRUE(game_woke.empty());
     EXPECT_EQ(real_woke, (std::vector<uint64_t>{frame_before + 1}));

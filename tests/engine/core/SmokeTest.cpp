@@ -1,3 +1,6 @@
 #include <gtest/gtest.h>
 #include "engine/core/Engine.h"
-TEST(Smoke, Builds) { engine::Engine e; EXPECT_EQ(e.time().frame_count(), 0u); }
+TEST(Smoke, Builds) {
+    engine::Engine e;
+    EXPECT_EQ(e.time().frame_count(), 0u);
+}

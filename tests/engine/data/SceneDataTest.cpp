@@ -236,7 +236,8 @@ TEST_F(SceneDataTest, GoodSceneBuildsEveryObjectFieldAndReference) {
     EXPECT_EQ(label_text->text, "hi");
     EXPECT_TRUE(label_text->enabled());
     ASSERT_NE(hud->get_component<Image>(), nullptr);
-    EXPECT_FALSE(hud->get_component<Image>()->enabled()) << "\"enabled\": false starts a component switched off";
+    EXPECT_FALSE(hud->get_component<Image>()->enabled())
+        << "\"enabled\": false starts a component switched off";
 
     SceneObject* probe_object = engine.find_by_name_any("Probe");
     ASSERT_NE(probe_object, nullptr);

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/headless/ScenarioRunner.h"
 #include "engine/core/EngineTypes.h"
+#include "engine/headless/ScenarioRunner.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiInput.h"
@@ -28,7 +28,7 @@ using headless::ScenarioRunner;
 
 // A component whose class-wide fields and methods the scenarios drive.
 class RunnerProbe : public Component {
-public:
+  public:
     inline static int counter = 0;
     inline static float speed = 0;
     inline static bool ready = false;
@@ -54,7 +54,7 @@ public:
 };
 
 class Runner : public CoreTest {
-protected:
+  protected:
     Runner() {
         static const bool registered = [] {
             registry().add<RunnerProbe>("RunnerProbe");
@@ -122,7 +122,8 @@ TEST_F(Runner, WaitCountsGameTimeSoASlowClockTakesMoreFrames) {
 TEST_F(Runner, WaitGivesUpWhenTheClockIsStopped) {
     engine.time().set_scale(0);
     EXPECT_EQ(play("wait 0.5\n"), Outcome::failed);
-    EXPECT_NE(err.str().find("t.scn:1: the wait did not see 0.5 game seconds pass"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("t.scn:1: the wait did not see 0.5 game seconds pass"), std::string::npos)
+        << err.str();
 }
 
 // Each broken line and the message it gets; the file is parsed whole, so nothing before it runs.
@@ -146,7 +147,8 @@ TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
         {"store Coins 1.5", "expected store KEY VALUE (a whole number)"},
         {"store Coins 3000000000", "a store value is a 32-bit whole number, got 3000000000"},
         {"expect RunnerProbe.counter = 1",
-         "expected expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive \"Name\""},
+         "expected expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive "
+         "\"Name\""},
         {"expect RunnerProbe.label < \"b\"", "a string is compared with == or != only"},
         {"expect active Player", "expected expect active \"Object Name\""},
         {"dump Player", "expected dump or dump \"Object Name\""},
@@ -157,7 +159,8 @@ TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
         {"drag 5", "expected drag DX DY (pixels, y up)"},
         {"axis Horizontal 1", "expected axis \"Name\" VALUE (-1 to 1)"},
         {"axis \"Vertical\" 2", "an axis value is -1 to 1"},
-        {"ads rewarded complete", "\"ads\" needs the simulated ad networks, which this build of the game does not have"},
+        {"ads rewarded complete",
+         "\"ads\" needs the simulated ad networks, which this build of the game does not have"},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -189,14 +192,16 @@ TEST_F(Runner, FailuresStopTheRunWithTheLineAndWhatWasFound) {
         {"call RunnerProbe.Fail", "RunnerProbe.Fail threw: out of cheese"},
         {"call \"Hidden\" RunnerProbe.Bump", "object \"Hidden\" has no enabled RunnerProbe component"},
         {"call \"Nobody\" RunnerProbe.Bump", "no object named \"Nobody\""},
-        {"set RunnerProbe.counter \"many\"", "RunnerProbe.counter is a whole number, got the string \"many\""},
+        {"set RunnerProbe.counter \"many\"",
+         "RunnerProbe.counter is a whole number, got the string \"many\""},
         {"set RunnerProbe.ready 2", "RunnerProbe.ready is true or false, got the number 2"},
         {"dump \"Nobody\"", "no object named \"Nobody\""},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.line);
         RunnerProbe::counter = 0;
-        EXPECT_EQ(play(std::string("scene \"Level\"\ncall RunnerProbe.Bump\n") + c.line + "\ncall RunnerProbe.Bump\n"),
+        EXPECT_EQ(play(std::string("scene \"Level\"\ncall RunnerProbe.Bump\n") + c.line +
+                       "\ncall RunnerProbe.Bump\n"),
                   Outcome::failed);
         EXPECT_EQ(err.str(), std::string("t.scn:3: ") + c.message + "\n");
         EXPECT_EQ(RunnerProbe::counter, 1) << "the run stops at the failing line";
@@ -211,7 +216,8 @@ TEST_F(Runner, DumpShowsSceneTimeFieldsStoreAndOneObject) {
     EXPECT_EQ(j["scene"], nlohmann::json({{"name", "Level"}, {"index", 1}}));
     EXPECT_EQ(j["frame"], 32);  // the load frame, the scene's first frame, then 30 frames of 1/60 s
     EXPECT_DOUBLE_EQ(j["time"].get<double>(), 0.533333);
-    EXPECT_DOUBLE_EQ(j["fields"]["RunnerProbe.speed"].get<double>(), 0.1) << "floats are rounded for printing";
+    EXPECT_DOUBLE_EQ(j["fields"]["RunnerProbe.speed"].get<double>(), 0.1)
+        << "floats are rounded for printing";
     EXPECT_EQ(j["fields"]["RunnerProbe.label"], "");
     EXPECT_EQ(j["store"], nlohmann::json({{"Coins", 3}}));
     EXPECT_EQ(j["object"]["name"], "Level Root");
@@ -268,7 +274,8 @@ TEST_F(Runner, AxisHoldsAnInputAxisUntilChanged) {
 
     UiInput ui;
     engine.add_service(&ui);
-    ASSERT_EQ(play("axis \"Vertical\" 1\naxis \"Horizontal\" -0.5\nframes 3\n"), Outcome::passed) << err.str();
+    ASSERT_EQ(play("axis \"Vertical\" 1\naxis \"Horizontal\" -0.5\nframes 3\n"), Outcome::passed)
+        << err.str();
     EXPECT_FLOAT_EQ(ui.axis("Vertical"), 1);
     EXPECT_FLOAT_EQ(ui.axis("Horizontal"), -0.5f);
     ASSERT_EQ(play("axis \"Vertical\" 0\n"), Outcome::passed) << err.str();
@@ -291,18 +298,18 @@ RunResult run_game(const std::string& args) {
     if (!pipe) return r;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, n);
     const int status = pclose(pipe);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
 
 class GameProcess : public ::testing::Test {
-protected:
+  protected:
     GameProcess() {
-        dir = fs::temp_directory_path() /
-              ("morvane-process-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("morvane-process-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -318,9 +325,11 @@ protected:
 
 TEST_F(GameProcess, ProgressSurvivesARestartOnOneStoreFile) {
     const std::string db = "'" + (dir / "progress.db").string() + "'";
-    const std::string first = write("first.scn", "expect store Coins == 0\nstore Coins 150\nstore MyLevel 3\n");
-    const std::string second = write("second.scn", "expect store Coins == 150\nexpect store MyLevel == 3\n"
-                                                   "expect store UnlockBtns2 == 0\n");
+    const std::string first =
+        write("first.scn", "expect store Coins == 0\nstore Coins 150\nstore MyLevel 3\n");
+    const std::string second = write("second.scn",
+                                     "expect store Coins == 150\nexpect store MyLevel == 3\n"
+                                     "expect store UnlockBtns2 == 0\n");
     RunResult a = run_game("--headless --store " + db + " --script " + first);
     ASSERT_EQ(a.code, 0) << a.out;
     RunResult b = run_game("--headless --store " + db + " --script " + second);
@@ -344,8 +353,9 @@ TEST_F(GameProcess, RefusesAStoreFileThatIsNotAStoreAndLeavesItAlone) {
 }
 
 TEST_F(GameProcess, TheSameScenarioDumpsTheSameBytes) {
-    const std::string scn = write("dump.scn", "scene \"Level 2\"\nset FadeManager.fadeOut 1\nwait 1.3\n"
-                                              "dump \"Fade Overlay\"\nwait 2\ndump\n");
+    const std::string scn = write("dump.scn",
+                                  "scene \"Level 2\"\nset FadeManager.fadeOut 1\nwait 1.3\n"
+                                  "dump \"Fade Overlay\"\nwait 2\ndump\n");
     RunResult a = run_game("--headless --seed 7 --script " + scn);
     RunResult b = run_game("--headless --seed 7 --script " + scn);
     ASSERT_EQ(a.code, 0) << a.out;
@@ -364,7 +374,8 @@ TEST_F(GameProcess, SceneCheckAlsoReadsEveryClipAndSoundRecipe) {
     std::ofstream(data / "assets" / "sounds" / "hum.json") << "{\"layers\": 3}";
     RunResult r = run_game("--check-scenes --data '" + data.string() + "'");
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_NE(r.out.find("assets/anim/item/Wave.json: length: expected a number"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("assets/anim/item/Wave.json: length: expected a number"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("assets/sounds/hum.json: layers:"), std::string::npos) << r.out;
 }
 

@@ -8,7 +8,7 @@ namespace engine::test {
 namespace {
 
 class PhysicsRaycast : public PhysicsTest {
-protected:
+  protected:
     PhysicsRaycast() {
         near_ = box("Near", {0, 0, 5}, {2, 2, 1});
         near_->set_tag("Crate");
@@ -131,7 +131,7 @@ TEST_F(PhysicsRaycast, HitsRoundShapesAndMeshes) {
 }
 
 class PhysicsTriggers : public PhysicsTest {
-protected:
+  protected:
     PhysicsTriggers() {
         zone_ = box("Zone", {0, 0, 0}, {2, 2, 2});
         zone_->set_tag("Finish");

@@ -18,7 +18,7 @@
 namespace engine::test {
 
 class TriggerProbe : public Component {
-public:
+  public:
     std::vector<std::string> entered;  // the other side's object names, in order
     Collider* last = nullptr;
     std::function<void(TriggerProbe&, Collider&)> on_enter_do;
@@ -37,7 +37,7 @@ inline void register_physics_test_types() {
 }
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     PhysicsTest() {
         register_physics_test_types();
         log::clear_history();
@@ -67,7 +67,7 @@ protected:
     Engine engine;
     PhysicsWorld physics{engine};
 
-private:
+  private:
     bool was_quiet_ = false;
 };
 

@@ -284,8 +284,10 @@ TEST_F(PhysicsWorldTest, FrictionOfEitherSideDecidesHowASlidingBodySlows) {
         steps(10);  // settle
         body->set_velocity({4, 0, 0});
         steps(25);
-        if (c.keeps_speed) EXPECT_NEAR(body->velocity().x, 4, 0.01f);
-        else EXPECT_LT(body->velocity().x, 3.5f);
+        if (c.keeps_speed)
+            EXPECT_NEAR(body->velocity().x, 4, 0.01f);
+        else
+            EXPECT_LT(body->velocity().x, 3.5f);
         engine.destroy(ground);
         engine.destroy(crate);
         engine.step_frame(0);

@@ -17,7 +17,7 @@ namespace engine {
 namespace {
 
 class PhysicsStaticGeometry : public ::testing::Test {
-protected:
+  protected:
     PhysicsStaticGeometry() {
         register_physics_types();
         was_quiet_ = log::set_quiet(true);
@@ -54,7 +54,7 @@ protected:
     std::vector<Vec3> vertices;
     std::vector<int> indices;
 
-private:
+  private:
     bool was_quiet_ = false;
 };
 

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 // A fresh folder per test, removed with everything in it afterwards.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = testing::TempDir() + "progress_store_XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
@@ -46,7 +46,7 @@ public:
     const fs::path& path() const { return path_; }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -92,7 +92,8 @@ std::unique_ptr<ProgressStore> open_store(const std::string& path) {
 void make_full_store(const std::string& path) {
     const auto store = open_store(path);
     ASSERT_TRUE(store);
-    for (int i = 0; i < 2000; ++i) store->write("key_" + std::to_string(i), i);
+    for (int i = 0; i < 2000; ++i)
+        store->write("key_" + std::to_string(i), i);
 }
 
 struct Backend {
@@ -101,7 +102,7 @@ struct Backend {
 };
 
 class BothBackends : public testing::TestWithParam<Backend> {
-protected:
+  protected:
     std::unique_ptr<ProgressStore> make_store() { return GetParam().make(folder_); }
 
     TempFolder folder_;
@@ -142,13 +143,15 @@ const std::vector<Write> k_writes = {
 };
 
 // Near misses of the written keys, none of which was ever written.
-const std::vector<std::string> k_unwritten = {"rewadedscore", "isAnyWeaponPurchased", "UnlockBtns", "UnlockBtns50",
-                                               "unlockBtns5", " score", "scor", std::string(299, 'k')};
+const std::vector<std::string> k_unwritten = {"rewadedscore", "isAnyWeaponPurchased", "UnlockBtns",
+                                              "UnlockBtns50", "unlockBtns5",          " score",
+                                              "scor",         std::string(299, 'k')};
 
 TEST_P(BothBackends, UnwrittenKeysReadZero) {
     const auto store = make_store();
     ASSERT_TRUE(store);
-    for (const auto& key : k_unwritten) EXPECT_EQ(store->read(key), 0) << key;
+    for (const auto& key : k_unwritten)
+        EXPECT_EQ(store->read(key), 0) << key;
     EXPECT_TRUE(store->all().empty());
 }
 
@@ -161,8 +164,10 @@ TEST_P(BothBackends, ReadsBackWhatWasWritten) {
         expected[key] = value;
         EXPECT_EQ(store->read(key), value) << key;
     }
-    for (const auto& [key, value] : expected) EXPECT_EQ(store->read(key), value) << key;
-    for (const auto& key : k_unwritten) EXPECT_EQ(store->read(key), 0) << key;
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(store->read(key), value) << key;
+    for (const auto& key : k_unwritten)
+        EXPECT_EQ(store->read(key), 0) << key;
     EXPECT_EQ(store->all(), expected);
 }
 
@@ -174,7 +179,8 @@ TEST(SqliteStore, KeepsValuesAcrossReopen) {
     };
     const std::vector<Case> cases = {
         {"file and folders missing", "saves/slot 1/progress.db", [](const TempFolder&) {}},
-        {"empty file", "progress.db", [](const TempFolder& folder) { write_bytes(folder.file("progress.db"), ""); }},
+        {"empty file", "progress.db",
+         [](const TempFolder& folder) { write_bytes(folder.file("progress.db"), ""); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,13 +201,15 @@ TEST(SqliteStore, KeepsValuesAcrossReopen) {
             const auto store = open_store(path);
             ASSERT_TRUE(store);
             EXPECT_EQ(store->all(), expected);
-            for (const auto& [key, value] : expected) EXPECT_EQ(store->read(key), value) << key;
+            for (const auto& [key, value] : expected)
+                EXPECT_EQ(store->read(key), value) << key;
         }
     }
 }
 
 // A child keeps counting into the store and reports each count once write() has returned; the parent kills
-// it as soon as it hears one, wherever the child is in its next write, and every reported count must be there.
+// it as soon as it hears one, wherever the child is in its next write, and every reported count must be
+// there.
 TEST(SqliteStore, ReturnedWriteSurvivesKill) {
     const TempFolder folder;
     const std::string path = folder.file("progress.db");
@@ -295,7 +303,8 @@ TEST(SqliteStore, RefusesBadFilesAndLeavesThemUntouched) {
         return bytes;
     };
     const std::vector<Case> cases = {
-        {"a directory", "progress.db", [](const std::string& path) { fs::create_directory(path); }, "directory"},
+        {"a directory", "progress.db", [](const std::string& path) { fs::create_directory(path); },
+         "directory"},
         {"folder blocked by a file", "blocker/progress.db",
          [](const std::string& path) { write_bytes(fs::path(path).parent_path().string(), "just a file"); },
          "folder"},
@@ -304,7 +313,9 @@ TEST(SqliteStore, RefusesBadFilesAndLeavesThemUntouched) {
         {"random bytes", "progress.db", [&](const std::string& path) { write_bytes(path, noise(8192)); },
          "not an SQLite database"},
         {"SQLite header then noise", "progress.db",
-         [&](const std::string& path) { write_bytes(path, std::string("SQLite format 3", 16) + noise(8176)); },
+         [&](const std::string& path) {
+             write_bytes(path, std::string("SQLite format 3", 16) + noise(8176));
+         },
          "SQLite"},
         {"another program's database", "progress.db", other_program, "no progress table"},
         {"a progress table of another shape", "progress.db",
@@ -313,7 +324,8 @@ TEST(SqliteStore, RefusesBadFilesAndLeavesThemUntouched) {
          },
          "layout"},
         {"a database with no tables", "progress.db",
-         [](const std::string& path) { run_sql(path, "CREATE TABLE t (x); DROP TABLE t;"); }, "no progress table"},
+         [](const std::string& path) { run_sql(path, "CREATE TABLE t (x); DROP TABLE t;"); },
+         "no progress table"},
         {"our layout under another program's id", "progress.db",
          [](const std::string& path) {
              make_full_store(path);

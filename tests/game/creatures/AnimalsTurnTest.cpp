@@ -46,12 +46,16 @@ void reset_class_fields() {
     FadeManager::fadeOut = 0;
 }
 
-float flat_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float flat_distance(Vec3 a, Vec3 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
 // An angle in degrees as the nearest value to 0 (359.9 is -0.1).
-float wrapped(float degrees) { return std::remainder(degrees, 360.0f); }
+float wrapped(float degrees) {
+    return std::remainder(degrees, 360.0f);
+}
 
 class AnimalsTurnTest : public ::testing::Test, protected game_test::GameTestWorld {
-protected:
+  protected:
     AnimalsTurnTest() {
         engine::register_render_types();
         engine::log::set_quiet(true);
@@ -79,7 +83,9 @@ protected:
     static engine::nav::NavMeshAgent* agent(AnimalsTurn* c) {
         return c->object().get_component<engine::nav::NavMeshAgent>();
     }
-    static engine::AnimationPlayer* anim(AnimalsTurn* c) { return c->object().get_component<engine::AnimationPlayer>(); }
+    static engine::AnimationPlayer* anim(AnimalsTurn* c) {
+        return c->object().get_component<engine::AnimationPlayer>();
+    }
     static randommove* wanderer(AnimalsTurn* c) { return c->object().get_component<randommove>(); }
     static void put(AnimalsTurn* c, Vec3 p) { c->object().transform().set_position(p); }
     engine::SoundSource* mv_sound(int i) {
@@ -138,7 +144,8 @@ TEST_F(AnimalsTurnTest, BitesAtAttackDistAndChasesAtActivationDistance) {
             EXPECT_TRUE(anim(c1)->is_playing("Run")) << c.name;
             EXPECT_TRUE(wanderer(c1)->enabled()) << c.name;
             EXPECT_LT(flat_distance(agent(c1)->destination(), {0, 0, 0}), 0.3f) << c.name;
-            EXPECT_NEAR(wrapped(c1->object().transform().euler_angles().x), 0, 1e-3f) << c.name << ": yaw only";
+            EXPECT_NEAR(wrapped(c1->object().transform().euler_angles().x), 0, 1e-3f)
+                << c.name << ": yaw only";
         }
         if (!c.bites && !c.chases) {
             EXPECT_FALSE(anim(c1)->is_playing("Run")) << c.name;
@@ -180,13 +187,15 @@ TEST_F(AnimalsTurnTest, MonsterDoubleSwitchesSoundsAndShakeAsItChasesLosesAndBit
 TEST_F(AnimalsTurnTest, OnlyAMonsterDoubleSilencesTheMonsterWhenItBites) {
     for (int is_mv : {0, 1}) {
         load();
-        for (int i = 0; i < 3; ++i) mv_sound(i)->set_enabled(true);
+        for (int i = 0; i < 3; ++i)
+            mv_sound(i)->set_enabled(true);
         shake->set_enabled(true);
         c1->is_MV = is_mv;
         put(c1, {0, 0, 5});
         frames(1);
         ASSERT_TRUE(duel_began()) << is_mv;
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(mv_sound(i)->enabled(), is_mv == 0) << "is_MV " << is_mv << " sound " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(mv_sound(i)->enabled(), is_mv == 0) << "is_MV " << is_mv << " sound " << i;
         EXPECT_EQ(shake->enabled(), is_mv == 0) << is_mv;
     }
 }
@@ -220,7 +229,8 @@ TEST_F(AnimalsTurnTest, EveryAttackingChaserDrainsThePlanter) {
         put(c1, planter + Vec3{0, 0, 2});
         put(c2, planter + Vec3{attackers == 2 ? 2.0f : 30.0f, 0, 0});
         frames(1);
-        EXPECT_NEAR(health->fill_amount(), 0.5f - static_cast<float>(attackers) * 0.01f * k_dt, 1e-6f) << attackers;
+        EXPECT_NEAR(health->fill_amount(), 0.5f - static_cast<float>(attackers) * 0.01f * k_dt, 1e-6f)
+            << attackers;
     }
 }
 

@@ -23,10 +23,12 @@ using engine::Vec3;
 constexpr float k_dt = 1.0f / 60.0f;
 const std::string k_dir = std::string(MORVANE_TEST_DIR) + "/game/creatures";
 
-float flat_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float flat_distance(Vec3 a, Vec3 b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 class RandomMoveTest : public ::testing::Test, protected game_test::GameTestWorld {
-protected:
+  protected:
     RandomMoveTest() {
         engine::log::set_quiet(true);
         engine::log::clear_history();
@@ -79,7 +81,8 @@ TEST_F(RandomMoveTest, PicksAReachablePointOnlyWhileEnabledAndArmed) {
         const Vec3 goal = agent->destination();
         EXPECT_LE(flat_distance(goal, start), 50.5f) << c.name;
         Vec3 on_mesh;
-        EXPECT_TRUE(services.navigation().nearest_point(goal, 0.05f, on_mesh)) << c.name << ": a walkable point";
+        EXPECT_TRUE(services.navigation().nearest_point(goal, 0.05f, on_mesh))
+            << c.name << ": a walkable point";
     }
 }
 

@@ -58,7 +58,7 @@ int count_log_lines(const std::string& text) {
 }
 
 class CommonScriptTest : public ::testing::Test, protected game_test::GameTestWorld {
-protected:
+  protected:
     CommonScriptTest() {
         engine::register_render_types();  // the fixture's main camera has a Camera
         engine::log::set_quiet(true);
@@ -67,7 +67,8 @@ protected:
         engine::random::seed(11);
         EXPECT_TRUE(library.load_templates(k_dir + "/templates").empty());
         load();
-        // Past the level's own opening fade (LevelScript fades in at its start; the image goes off 3 s later).
+        // Past the level's own opening fade (LevelScript fades in at its start; the image goes off 3 s
+        // later).
         run_for(4);
     }
     ~CommonScriptTest() override {
@@ -93,7 +94,8 @@ protected:
     void run_for(double seconds) { run_until(engine.time().time() + seconds); }
     // Steps frames until game time reaches `t` (frames are exact binary fractions, so this lands on `t`).
     void run_until(double t) {
-        while (engine.time().time() < t - 1e-6) engine.step_frame(k_dt);
+        while (engine.time().time() < t - 1e-6)
+            engine.step_frame(k_dt);
     }
     double now() const { return engine.time().time(); }
 
@@ -105,7 +107,9 @@ protected:
         return ok;
     }
     engine::Camera* camera_component() const { return camera->get_component<engine::Camera>(); }
-    static engine::AnimationPlayer* anim(SceneObject* o) { return o->get_component<engine::AnimationPlayer>(); }
+    static engine::AnimationPlayer* anim(SceneObject* o) {
+        return o->get_component<engine::AnimationPlayer>();
+    }
     static engine::AnimationPlayer* child_anim(SceneObject* o, const char* name) {
         return anim(&o->transform().find(name)->object());
     }
@@ -232,7 +236,8 @@ TEST_F(CommonScriptTest, FiveTapsLoseAndCountTowardTheNextDuel) {
     SceneObject* straggler = engine.find_by_name("Straggler");
     const double t0 = now();
     common->CallZombieBiteAction();
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(tap_stab());
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(tap_stab());
     EXPECT_EQ(CommonScript::tabTabCounter, 5);
 
     run_until(t0 + 4 - k_dt);

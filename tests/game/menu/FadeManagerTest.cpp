@@ -21,7 +21,7 @@ constexpr float k_fade_in_seconds = 1.25f;
 constexpr float k_fade_out_seconds = 3.0f;
 
 class Fader : public engine::test::CoreTest {
-protected:
+  protected:
     Fader() {
         register_game_types();
         reset_flags();
@@ -165,14 +165,16 @@ TEST_P(Restart, ARequestDuringAFadeStartsItsFadeAfresh) {
     expect_fade(c.from, c.to, c.seconds);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, Restart,
-    ::testing::Values(
-        RestartCase{"FadeInAgain", &FadeManager::fadeIn, &FadeManager::fadeIn, 0, 1, k_fade_in_seconds},
-        RestartCase{"FadeOutAgain", &FadeManager::fadeOut, &FadeManager::fadeOut, 1, 0, k_fade_out_seconds},
-        RestartCase{"FadeOutDuringFadeIn", &FadeManager::fadeIn, &FadeManager::fadeOut, 1, 0, k_fade_out_seconds},
-        RestartCase{"FadeInDuringFadeOut", &FadeManager::fadeOut, &FadeManager::fadeIn, 0, 1, k_fade_in_seconds}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, Restart,
+                         ::testing::Values(RestartCase{"FadeInAgain", &FadeManager::fadeIn,
+                                                       &FadeManager::fadeIn, 0, 1, k_fade_in_seconds},
+                                           RestartCase{"FadeOutAgain", &FadeManager::fadeOut,
+                                                       &FadeManager::fadeOut, 1, 0, k_fade_out_seconds},
+                                           RestartCase{"FadeOutDuringFadeIn", &FadeManager::fadeIn,
+                                                       &FadeManager::fadeOut, 1, 0, k_fade_out_seconds},
+                                           RestartCase{"FadeInDuringFadeOut", &FadeManager::fadeOut,
+                                                       &FadeManager::fadeIn, 0, 1, k_fade_in_seconds}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Fader, TimeScaleZeroHoldsTheOverlayWhereItIs) {
     make_fader();
@@ -243,7 +245,8 @@ TEST_P(MissingImage, IsWarnedAboutOnceAndTheFadeStillRunsItsCourse) {
     const auto lines = engine::log::recent();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) {
-                                return l.find("FadeManager on \"FadeManager\": no fadeImage set") != std::string::npos;
+                                return l.find("FadeManager on \"FadeManager\": no fadeImage set") !=
+                                       std::string::npos;
                             }),
               1);
 }

@@ -29,7 +29,8 @@ std::string run_game(const std::string& args, int& code) {
     if (!pipe) return out;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
     const int status = pclose(pipe);
     code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
@@ -37,8 +38,8 @@ std::string run_game(const std::string& args, int& code) {
 
 TEST(Level02, WalkingRunningAndAHouseInTheWay) {
     int code = -1;
-    const std::string out =
-        run_game("--headless --script '" + std::string(MORVANE_TEST_DIR) + "/scenarios/level02_walk.scn'", code);
+    const std::string out = run_game(
+        "--headless --script '" + std::string(MORVANE_TEST_DIR) + "/scenarios/level02_walk.scn'", code);
     ASSERT_EQ(code, 0) << out;
     std::vector<Vec3> at;
     size_t start = 0;
@@ -52,7 +53,8 @@ TEST(Level02, WalkingRunningAndAHouseInTheWay) {
     EXPECT_NEAR(at[1].x - at[0].x, 17, 0.25f) << "two seconds of running";
     // Six more seconds of walking would reach x 49, but the barn's front wall is at x 46.5.
     EXPECT_NEAR(at[2].x, 46.5f - 0.4f, 0.1f);
-    for (const Vec3& p : at) EXPECT_NEAR(p.z, 0, 0.05f);
+    for (const Vec3& p : at)
+        EXPECT_NEAR(p.z, 0, 0.05f);
 }
 
 TEST(Level02, AnAgentCrossesTheLevelAroundTheHouses) {
@@ -65,7 +67,8 @@ TEST(Level02, AnAgentCrossesTheLevelAroundTheHouses) {
     engine::MemoryStore store;
     engine.set_store(&store);
     engine::ServiceSet services(engine);
-    ASSERT_TRUE(engine.load_scene_now({2, "Level 2", std::string(MORVANE_DATA_DIR) + "/scenes/level02.json"}));
+    ASSERT_TRUE(
+        engine.load_scene_now({2, "Level 2", std::string(MORVANE_DATA_DIR) + "/scenes/level02.json"}));
 
     // From in front of the house on the opening route to straight behind it.
     engine::SceneObject* walker = engine.create_object("Walker");
@@ -86,7 +89,8 @@ TEST(Level02, AnAgentCrossesTheLevelAroundTheHouses) {
 
     // Off the mesh, beyond the fence: the nearest walkable point, or no path; never a crash.
     const bool accepted = agent->set_destination({500, 0, 500});
-    for (int i = 0; i < 120; ++i) engine.step_frame(1.0f / 60.0f);
+    for (int i = 0; i < 120; ++i)
+        engine.step_frame(1.0f / 60.0f);
     if (accepted) {
         EXPECT_LT(walker->transform().position().x, 80) << "it stays inside the fence";
     }

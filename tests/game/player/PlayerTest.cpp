@@ -23,12 +23,12 @@ namespace {
 using engine::Vec3;
 
 class PlayerTest : public ::testing::Test, protected game_test::GameTestWorld {
-protected:
+  protected:
     PlayerTest() {
         engine::log::set_quiet(true);
         SelectionDemoScript::isWeaponDemo = 0;
-        const bool loaded =
-            engine.load_scene_now({-1, "Player Fixture", std::string(MORVANE_TEST_DIR) + "/game/player/player_fixture.json"});
+        const bool loaded = engine.load_scene_now(
+            {-1, "Player Fixture", std::string(MORVANE_TEST_DIR) + "/game/player/player_fixture.json"});
         EXPECT_TRUE(loaded);
         controller = engine.find_object_of_type<Controller>();
         player = engine.find_object_of_type<MyPlayer>();
@@ -69,7 +69,8 @@ protected:
 TEST_F(PlayerTest, DragTurnsTheViewAndPitchStopsAtEightyEight) {
     drag(100, 0);
     frames(1);
-    EXPECT_NEAR(controller->inputRotationX, 100 * 5 / 60.0f, 1e-3f) << "one frame of 100 px at 60 frames a second";
+    EXPECT_NEAR(controller->inputRotationX, 100 * 5 / 60.0f, 1e-3f)
+        << "one frame of 100 px at 60 frames a second";
     frames(2);
     EXPECT_NEAR(controller->inputRotationX, 100 * 5 / 60.0f, 1e-3f) << "a drag lasts its frame only";
 
@@ -159,7 +160,8 @@ TEST_F(PlayerTest, DiagonalInputIsNoFasterAndRunningStartsOneStepLate) {
 TEST_F(PlayerTest, FootstepsPlayOnlyWhileTheBodyMoves) {
     frames(5);
     EXPECT_FALSE(steps->enabled()) << "velocity " << body->velocity().x << " " << body->velocity().y << " "
-                                   << body->velocity().z << " y " << player->object().transform().position().y;
+                                   << body->velocity().z << " y "
+                                   << player->object().transform().position().y;
     stick(0, 1);
     frames(5);
     EXPECT_TRUE(steps->enabled());

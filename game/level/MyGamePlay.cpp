@@ -435,7 +435,18 @@ void MyGamePlay::OnClickFire() {
     start_routine(ShootFire());
 }
 
+// The shot itself runs in shoot(), so that no pointer it looks up lives on in the routine across the wait.
 engine::Routine MyGamePlay::ShootFire() {
+    if (!shoot()) co_return;
+    float fire_length = 0;
+    if (engine::AnimationPlayer* weapon = weaponFetched.get()) fire_length = weapon->clip_length("Fire");
+    co_await engine::wait(fire_length + k_after_fire);
+
+    firingContrlr = 1;
+    if (engine::AnimationPlayer* weapon = weaponFetched.get()) weapon->play("Idle");
+}
+
+bool MyGamePlay::shoot() {
     CommonScript* c = common();
     if (CommonScript::bullCounter < 1) {
         firingContrlr = 1;
@@ -449,7 +460,7 @@ engine::Routine MyGamePlay::ShootFire() {
                 "skipped",
                 k_empty_click_sound);
         }
-        co_return;
+        return false;
     }
 
     SceneObject* cam = CommonScript::mainCam.get();
@@ -471,11 +482,12 @@ engine::Routine MyGamePlay::ShootFire() {
         }
     }
 
+    engine::RaycastHit ray;
     const bool got = cam && engine::physics::raycast(cam->transform().position(), cam->transform().forward(),
-                                                     engine::PhysicsWorld::k_unlimited, hit);
-    if (!got) hit = {};
-    if (got && hit.object) {
-        SceneObject& target = *hit.object;
+                                                     engine::PhysicsWorld::k_unlimited, ray);
+    hit = got ? engine::KeptRaycastHit(ray) : engine::KeptRaycastHit();
+    if (got && ray.object) {
+        SceneObject& target = *ray.object;
         if (target.compare_tag("Morvane")) {
             hit_monster(chosen_weapon());
         } else if (shake) {
@@ -485,12 +497,7 @@ engine::Routine MyGamePlay::ShootFire() {
     }
 
     play_shot_effects();
-    float fire_length = 0;
-    if (engine::AnimationPlayer* weapon = weaponFetched.get()) fire_length = weapon->clip_length("Fire");
-    co_await engine::wait(fire_length + k_after_fire);
-
-    firingContrlr = 1;
-    if (engine::AnimationPlayer* weapon = weaponFetched.get()) weapon->play("Idle");
+    return true;
 }
 
 void MyGamePlay::hit_monster(int weapon) {

@@ -53,7 +53,7 @@ class MyGamePlay : public engine::Component {
     engine::Ref<Controller> cntler;
     engine::ObjectRef muzzleFlash;  // tagged "MuzzleFlash"
     engine::ObjectRef tracerPoint;  // tagged "TracerPoint"
-    engine::RaycastHit hit;         // the last shot's ray
+    engine::KeptRaycastHit hit;     // the last shot's ray
 
     // --- class-wide ----------------------------------------------------------------------------------------
     inline static int screenConter = 0;
@@ -139,6 +139,8 @@ class MyGamePlay : public engine::Component {
     void show_current_screen();
     void step_defeat_camera();
     void step_countdown();
+    // The instant part of a shot; false (after the empty click) when there is no bullet left.
+    bool shoot();
     void hit_monster(int weapon);
     void hit_zombie(engine::SceneObject& zombie);
     void play_shot_effects();

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/SceneData.h"
 #include "engine/effects/CameraShake.h"
+#include "engine/physics/Colliders.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/platform/ServiceSet.h"
 #include "engine/render/Camera.h"
@@ -467,16 +468,24 @@ TEST_F(GamePlayTest, ZombiesAreKnockedDownUntilAHitFindsTheirCountAtThree) {
     }
 }
 
-TEST_F(GamePlayTest, AKnockedDownZombieDestroyedMeanwhileIsNotRevived) {
+TEST_F(GamePlayTest, AZombieDestroyedAfterTheShotLeavesNoStaleHitAndIsNotRevived) {
     open_and_settle();
+    draw_weapon();
     SceneObject* zombie = named("Zombie");
     aim_at(zombie->transform().position());
     gp->OnClickFire();
     ASSERT_FALSE(zombie->active_self());
+    ASSERT_TRUE(gp->hit.object == engine::ObjectRef(zombie));
+    const Vec3 point = gp->hit.point;
     engine::destroy(zombie);
+    frames(1);  // gone before the shot's routine and the revival take their next steps
+    EXPECT_FALSE(gp->hit.object);
+    EXPECT_FALSE(gp->hit.collider);
+    EXPECT_EQ(gp->hit.point, point) << "the values of the hit stay";
     frames(frames_for(2));
     EXPECT_FALSE(MyGamePlay::getZombieInfo);
     EXPECT_EQ(MyGamePlay::firingContrlr, 1);
+    EXPECT_TRUE(item(0)->is_playing("Idle")) << "the shot ran to its end";
 }
 
 TEST_F(GamePlayTest, MonsterHitsActByTheWeaponsStrength) {

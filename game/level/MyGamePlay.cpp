@@ -18,7 +18,6 @@
 #include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/ReturnToThePlayer.h"
 #include "game/level/CommonScript.h"
-#include "game/menu/MyMenuScript.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/LevelScript.h"
 #include "game/player/Controller.h"
@@ -44,7 +43,6 @@ constexpr float k_ragdoll_life = 1.533f;
 constexpr float k_tracer_life = 3;
 constexpr float k_after_fire = 0.2f;
 constexpr int k_last_bullet_images = 6;  // images 0-6 stand for the last seven bullets
-constexpr int k_kill_count = 3;
 constexpr int k_monster_hit_sound = 9;
 constexpr int k_empty_click_sound = 13;
 constexpr const char* k_shake_clip = "CamShakeOnFire";
@@ -536,8 +534,8 @@ void MyGamePlay::hit_zombie(SceneObject& zombie) {
             engine::instantiate(zombieHitImpact, hit.point, Quat::look_rotation(hit.normal)))
         engine::destroy(impact, k_impact_life);
 
-    AnimalsTurn* counter = zombie.get_component<AnimalsTurn>();
-    if (!counter) {
+    AnimalsTurn* chaser = zombie.get_component<AnimalsTurn>();
+    if (!chaser) {
         if (first_time(k_no_zombie_counter))
             engine::log::error("MyGamePlay: zombie \"%s\" has no AnimalsTurn; its hits are not counted",
                                zombie.name().c_str());
@@ -545,15 +543,12 @@ void MyGamePlay::hit_zombie(SceneObject& zombie) {
     }
     const Vec3 at_pos = zombie.transform().position();
     const Quat at_rot = zombie.transform().rotation();
-    const int n = counter->passDamageRounds;
-    if (n >= k_kill_count) {
-        counter->passDamageRounds = MyMenuScript::charContr;
+    if (chaser->take_hit() == ChaserHit::killed) {
         if (SceneObject* dead = engine::instantiate(zombieDead, at_pos, at_rot))
             engine::destroy(dead, k_dead_life);
         engine::destroy(&zombie);
         if (CommonScript* c = common()) c->RespawnZombie();
     } else {
-        counter->passDamageRounds = n + 1;
         zombie.set_active(false);
         if (SceneObject* body = engine::instantiate(zombieRagDol, at_pos, at_rot))
             engine::destroy(body, k_ragdoll_life);

@@ -67,14 +67,8 @@ bool MyGamePlay::first_time(Warning w) {
     return true;
 }
 
-int MyGamePlay::read_store(const char* key) {
-    if (engine::ProgressStore* s = engine::world().store()) return s->read(key);
-    if (first_time(k_no_store)) engine::log::error("MyGamePlay: no progress store; \"%s\" reads as 0", key);
-    return 0;
-}
-
 int MyGamePlay::chosen_torch() {
-    const int t = read_store(keys::Torches);
+    const int t = engine::store().read(keys::Torches);
     if (t >= 4 && t <= 7) return t;
     if (first_time(k_not_a_torch))
         engine::log::warning(
@@ -83,20 +77,12 @@ int MyGamePlay::chosen_torch() {
 }
 
 int MyGamePlay::chosen_weapon() {
-    const int w = read_store(keys::Weapons);
+    const int w = engine::store().read(keys::Weapons);
     if (w >= 0 && w <= 3) return w;
     if (first_time(k_not_a_weapon))
         engine::log::warning(
             "MyGamePlay: \"Weapons\" holds %d, which is not a weapon (0-3); the first weapon is used", w);
     return 0;
-}
-
-void MyGamePlay::add_to_store(const char* key) {
-    if (engine::ProgressStore* s = engine::world().store()) {
-        keys::increment(*s, key);
-    } else if (first_time(k_no_store)) {
-        engine::log::error("MyGamePlay: no progress store; \"%s\" not counted", key);
-    }
 }
 
 CommonScript* MyGamePlay::common() {
@@ -222,7 +208,7 @@ void MyGamePlay::SelectScreen(int pasScrnCotr) {
         case 2:
             show_interstitial();
             show_rect_banner();
-            add_to_store(keys::LevelClear);
+            keys::increment(engine::store(), keys::LevelClear);
             break;
         case 3:
             show_interstitial();
@@ -231,11 +217,11 @@ void MyGamePlay::SelectScreen(int pasScrnCotr) {
         case 6:
             show_rect_banner();
             show_interstitial();
-            add_to_store(keys::LevelFailed);
+            keys::increment(engine::store(), keys::LevelFailed);
             break;
         case 7:
             hide_rect_banner();
-            add_to_store(keys::Loading);
+            keys::increment(engine::store(), keys::Loading);
             break;
         default:
             break;
@@ -284,8 +270,8 @@ void MyGamePlay::step_loading_bar() {
     if (loading_fill_ < 1) return;
     loadingContrler = 0;
     if (lvlLoadCntrolr == 2) {
-        if (engine::ProgressStore* s = engine::world().store()) s->write(keys::MyLevel, onNextLvlConter);
-        engine::scenes().load(read_store(keys::MyLevel));
+        engine::store().write(keys::MyLevel, onNextLvlConter);
+        engine::scenes().load(engine::store().read(keys::MyLevel));
     } else if (lvlLoadCntrolr == 1) {
         engine::scenes().load(scenes_list::MenuName);
     }
@@ -300,8 +286,8 @@ void MyGamePlay::write_hud_texts() {
         bullets->text.assign(text_buffer_, r.ptr);
     }
     if (coins) {
-        const auto r =
-            std::to_chars(text_buffer_, text_buffer_ + sizeof text_buffer_, read_store(keys::Coins));
+        const auto r = std::to_chars(text_buffer_, text_buffer_ + sizeof text_buffer_,
+                                     engine::store().read(keys::Coins));
         coins->text.assign(text_buffer_, r.ptr);
     }
     if ((!bullets || !coins || !countDownText) && first_time(k_no_hud_text))

@@ -658,6 +658,27 @@ TEST_F(GamePlayTest, ItemIndicesPastTheModelsAreLoggedAndTheLevelStillPlays) {
     EXPECT_EQ(MyGamePlay::firingContrlr, 1);
 }
 
+// A run set up without a store (tools, tests) keeps its values in memory: the level reads and counts there
+// like every other component, so the coins paid by the mission show and the next level is the one asked for.
+TEST_F(GamePlayTest, WithoutAStoreTheLevelSharesTheInMemoryValues) {
+    engine.set_store(nullptr);
+    engine::ProgressStore& kept = engine::store();
+    const int cleared = kept.read(keys::LevelClear);
+    open_and_settle();
+    kept.write(keys::Coins, 40);
+    frames(1);
+    EXPECT_EQ(text("Coins Text")->text, "40");
+    gp->SelectScreen(2);
+    EXPECT_EQ(kept.read(keys::LevelClear), cleared + 1);
+
+    common->NextLevelScene(5);
+    frames(200);
+    EXPECT_EQ(kept.read(keys::MyLevel), 5);
+    EXPECT_EQ(engine.scenes().active_build_index(), 5) << "the level asked for, not the menu";
+    for (const char* k : {keys::Coins, keys::LevelClear, keys::Loading, keys::MyLevel})
+        kept.write(k, 0);  // the in-memory values outlive the test
+}
+
 TEST_F(GamePlayTest, MissingClickSourceIsLoggedOnceAndTheScreenStillChanges) {
     open_and_settle();
     engine.destroy(gp->object().get_component<engine::SoundSource>());

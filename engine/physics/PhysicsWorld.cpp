@@ -724,6 +724,13 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
     return true;
 }
 
+KeptRaycastHit::KeptRaycastHit(const RaycastHit& hit)
+    : object(hit.object),
+      collider(hit.collider),
+      point(hit.point),
+      normal(hit.normal),
+      distance(hit.distance) {}
+
 namespace physics {
 
 bool raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit, uint32_t layer_mask,

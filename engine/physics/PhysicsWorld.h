@@ -29,6 +29,19 @@ struct RaycastHit {
     float distance = 0;
 };
 
+// A hit held by handles, for keeping past the call that cast the ray: once the object or collider is
+// destroyed its handle reads empty, where RaycastHit's pointers would dangle.
+struct KeptRaycastHit {
+    ObjectRef object;
+    Ref<Collider> collider;
+    Vec3 point;
+    Vec3 normal;
+    float distance = 0;
+
+    KeptRaycastHit() = default;
+    explicit KeptRaycastHit(const RaycastHit& hit);
+};
+
 namespace physics {
 struct BodyEntry;
 struct WorldImpl;

@@ -11,6 +11,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/creatures/randommove.h"
 #include "game/level/CommonScript.h"
+#include "game/menu/MyMenuScript.h"
 #include "game/missions/Level4Script.h"
 #include "game/missions/LevelScript.h"
 
@@ -266,6 +267,18 @@ void AnimalsTurn::PlayIdleAnim() {
     set_nav_speed(0);
     set_wanderer_enabled(false);
     invoke(&AnimalsTurn::PlayingWalkAnim, k_idle_seconds);
+}
+
+// ---- hits
+// ------------------------------------------------------------------------------------------------------
+
+ChaserHit AnimalsTurn::take_hit() {
+    if (passDamageRounds >= k_kill_count) {
+        passDamageRounds = MyMenuScript::charContr;
+        return ChaserHit::killed;
+    }
+    passDamageRounds += 1;
+    return ChaserHit::knocked_down;
 }
 
 // ---- registration

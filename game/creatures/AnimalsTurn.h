@@ -1,6 +1,6 @@
 // The chase of every creature that bites: wanders until the player comes within its radius, runs at the
-// player, and starts the zombie bite duel on reaching it. Counts the hits it has taken; in the bomb modes
-// every chaser attacks the bomb planter or stands idle.
+// player, and starts the zombie bite duel on reaching it. Holds the rule of what a weapon's hit does to it;
+// in the bomb modes every chaser attacks the bomb planter or stands idle.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -19,8 +19,14 @@ class CommonScript;
 class Level4Script;
 class randommove;
 
+// What a weapon's hit does to a chaser.
+enum class ChaserHit { knocked_down, killed };
+
 class AnimalsTurn : public engine::Component {
   public:
+    // Hits already taken from which the next one kills.
+    static constexpr int k_kill_count = 3;
+
     float attackDist = 10;
     engine::ObjectRef _me;  // the chaser's reference transform (its object); own object when left empty
     int ActivationDistance = 0;
@@ -37,6 +43,11 @@ class AnimalsTurn : public engine::Component {
 
     void awake() override;   // creation
     void update() override;  // the chase step
+
+    // A hit from any weapon, the player's or a companion's, by the hits taken so far (passDamageRounds):
+    // below k_kill_count it knocks the chaser down and counts; from there it kills, and the count starts
+    // again from the menu's item cursor. The shooter shows the outcome and removes or revives the chaser.
+    ChaserHit take_hit();
 
     void CallZombieBiteAttackPause();
     void PlayingWalkAnim();

@@ -18,7 +18,6 @@
 #include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/ReturnToThePlayer.h"
 #include "game/level/CommonScript.h"
-#include "game/menu/MyMenuScript.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/LevelScript.h"
 #include "game/player/Controller.h"
@@ -44,7 +43,6 @@ constexpr float k_ragdoll_life = 1.533f;
 constexpr float k_tracer_life = 3;
 constexpr float k_after_fire = 0.2f;
 constexpr int k_last_bullet_images = 6;  // images 0-6 stand for the last seven bullets
-constexpr int k_kill_count = 3;
 constexpr int k_monster_hit_sound = 9;
 constexpr int k_empty_click_sound = 13;
 constexpr const char* k_shake_clip = "CamShakeOnFire";
@@ -69,14 +67,8 @@ bool MyGamePlay::first_time(Warning w) {
     return true;
 }
 
-int MyGamePlay::read_store(const char* key) {
-    if (engine::ProgressStore* s = engine::world().store()) return s->read(key);
-    if (first_time(k_no_store)) engine::log::error("MyGamePlay: no progress store; \"%s\" reads as 0", key);
-    return 0;
-}
-
 int MyGamePlay::chosen_torch() {
-    const int t = read_store(keys::Torches);
+    const int t = engine::store().read(keys::Torches);
     if (t >= 4 && t <= 7) return t;
     if (first_time(k_not_a_torch))
         engine::log::warning(
@@ -85,20 +77,12 @@ int MyGamePlay::chosen_torch() {
 }
 
 int MyGamePlay::chosen_weapon() {
-    const int w = read_store(keys::Weapons);
+    const int w = engine::store().read(keys::Weapons);
     if (w >= 0 && w <= 3) return w;
     if (first_time(k_not_a_weapon))
         engine::log::warning(
             "MyGamePlay: \"Weapons\" holds %d, which is not a weapon (0-3); the first weapon is used", w);
     return 0;
-}
-
-void MyGamePlay::add_to_store(const char* key) {
-    if (engine::ProgressStore* s = engine::world().store()) {
-        keys::increment(*s, key);
-    } else if (first_time(k_no_store)) {
-        engine::log::error("MyGamePlay: no progress store; \"%s\" not counted", key);
-    }
 }
 
 CommonScript* MyGamePlay::common() {
@@ -224,7 +208,7 @@ void MyGamePlay::SelectScreen(int pasScrnCotr) {
         case 2:
             show_interstitial();
             show_rect_banner();
-            add_to_store(keys::LevelClear);
+            keys::increment(engine::store(), keys::LevelClear);
             break;
         case 3:
             show_interstitial();
@@ -233,11 +217,11 @@ void MyGamePlay::SelectScreen(int pasScrnCotr) {
         case 6:
             show_rect_banner();
             show_interstitial();
-            add_to_store(keys::LevelFailed);
+            keys::increment(engine::store(), keys::LevelFailed);
             break;
         case 7:
             hide_rect_banner();
-            add_to_store(keys::Loading);
+            keys::increment(engine::store(), keys::Loading);
             break;
         default:
             break;
@@ -286,8 +270,8 @@ void MyGamePlay::step_loading_bar() {
     if (loading_fill_ < 1) return;
     loadingContrler = 0;
     if (lvlLoadCntrolr == 2) {
-        if (engine::ProgressStore* s = engine::world().store()) s->write(keys::MyLevel, onNextLvlConter);
-        engine::scenes().load(read_store(keys::MyLevel));
+        engine::store().write(keys::MyLevel, onNextLvlConter);
+        engine::scenes().load(engine::store().read(keys::MyLevel));
     } else if (lvlLoadCntrolr == 1) {
         engine::scenes().load(scenes_list::MenuName);
     }
@@ -302,8 +286,8 @@ void MyGamePlay::write_hud_texts() {
         bullets->text.assign(text_buffer_, r.ptr);
     }
     if (coins) {
-        const auto r =
-            std::to_chars(text_buffer_, text_buffer_ + sizeof text_buffer_, read_store(keys::Coins));
+        const auto r = std::to_chars(text_buffer_, text_buffer_ + sizeof text_buffer_,
+                                     engine::store().read(keys::Coins));
         coins->text.assign(text_buffer_, r.ptr);
     }
     if ((!bullets || !coins || !countDownText) && first_time(k_no_hud_text))
@@ -435,7 +419,18 @@ void MyGamePlay::OnClickFire() {
     start_routine(ShootFire());
 }
 
+// The shot itself runs in shoot(), so that no pointer it looks up lives on in the routine across the wait.
 engine::Routine MyGamePlay::ShootFire() {
+    if (!shoot()) co_return;
+    float fire_length = 0;
+    if (engine::AnimationPlayer* weapon = weaponFetched.get()) fire_length = weapon->clip_length("Fire");
+    co_await engine::wait(fire_length + k_after_fire);
+
+    firingContrlr = 1;
+    if (engine::AnimationPlayer* weapon = weaponFetched.get()) weapon->play("Idle");
+}
+
+bool MyGamePlay::shoot() {
     CommonScript* c = common();
     if (CommonScript::bullCounter < 1) {
         firingContrlr = 1;
@@ -449,7 +444,7 @@ engine::Routine MyGamePlay::ShootFire() {
                 "skipped",
                 k_empty_click_sound);
         }
-        co_return;
+        return false;
     }
 
     SceneObject* cam = CommonScript::mainCam.get();
@@ -471,11 +466,12 @@ engine::Routine MyGamePlay::ShootFire() {
         }
     }
 
+    engine::RaycastHit ray;
     const bool got = cam && engine::physics::raycast(cam->transform().position(), cam->transform().forward(),
-                                                     engine::PhysicsWorld::k_unlimited, hit);
-    if (!got) hit = {};
-    if (got && hit.object) {
-        SceneObject& target = *hit.object;
+                                                     engine::PhysicsWorld::k_unlimited, ray);
+    hit = got ? engine::KeptRaycastHit(ray) : engine::KeptRaycastHit();
+    if (got && ray.object) {
+        SceneObject& target = *ray.object;
         if (target.compare_tag("Morvane")) {
             hit_monster(chosen_weapon());
         } else if (shake) {
@@ -485,12 +481,7 @@ engine::Routine MyGamePlay::ShootFire() {
     }
 
     play_shot_effects();
-    float fire_length = 0;
-    if (engine::AnimationPlayer* weapon = weaponFetched.get()) fire_length = weapon->clip_length("Fire");
-    co_await engine::wait(fire_length + k_after_fire);
-
-    firingContrlr = 1;
-    if (engine::AnimationPlayer* weapon = weaponFetched.get()) weapon->play("Idle");
+    return true;
 }
 
 void MyGamePlay::hit_monster(int weapon) {
@@ -529,8 +520,8 @@ void MyGamePlay::hit_zombie(SceneObject& zombie) {
             engine::instantiate(zombieHitImpact, hit.point, Quat::look_rotation(hit.normal)))
         engine::destroy(impact, k_impact_life);
 
-    AnimalsTurn* counter = zombie.get_component<AnimalsTurn>();
-    if (!counter) {
+    AnimalsTurn* chaser = zombie.get_component<AnimalsTurn>();
+    if (!chaser) {
         if (first_time(k_no_zombie_counter))
             engine::log::error("MyGamePlay: zombie \"%s\" has no AnimalsTurn; its hits are not counted",
                                zombie.name().c_str());
@@ -538,15 +529,12 @@ void MyGamePlay::hit_zombie(SceneObject& zombie) {
     }
     const Vec3 at_pos = zombie.transform().position();
     const Quat at_rot = zombie.transform().rotation();
-    const int n = counter->passDamageRounds;
-    if (n >= k_kill_count) {
-        counter->passDamageRounds = MyMenuScript::charContr;
+    if (chaser->take_hit() == ChaserHit::killed) {
         if (SceneObject* dead = engine::instantiate(zombieDead, at_pos, at_rot))
             engine::destroy(dead, k_dead_life);
         engine::destroy(&zombie);
         if (CommonScript* c = common()) c->RespawnZombie();
     } else {
-        counter->passDamageRounds = n + 1;
         zombie.set_active(false);
         if (SceneObject* body = engine::instantiate(zombieRagDol, at_pos, at_rot))
             engine::destroy(body, k_ragdoll_life);

@@ -53,7 +53,7 @@ class MyGamePlay : public engine::Component {
     engine::Ref<Controller> cntler;
     engine::ObjectRef muzzleFlash;  // tagged "MuzzleFlash"
     engine::ObjectRef tracerPoint;  // tagged "TracerPoint"
-    engine::RaycastHit hit;         // the last shot's ray
+    engine::KeptRaycastHit hit;     // the last shot's ray
 
     // --- class-wide ----------------------------------------------------------------------------------------
     inline static int screenConter = 0;
@@ -99,7 +99,6 @@ class MyGamePlay : public engine::Component {
     // Causes of a skipped step, each logged once per component.
     enum Warning : uint32_t {
         k_no_click_source = 1u << 0,
-        k_no_store = 1u << 1,
         k_no_loading_fill = 1u << 2,
         k_no_common = 1u << 3,
         k_no_defeat_camera = 1u << 4,
@@ -122,12 +121,10 @@ class MyGamePlay : public engine::Component {
     };
     bool first_time(Warning w);
 
-    int read_store(const char* key);
     // The chosen items: "Torches" must name a torch (4-7) and "Weapons" a weapon (0-3); any other stored
     // value (a store the menu has not set up yet) gives the starting item, 4 or 0, with one log line.
     int chosen_torch();
     int chosen_weapon();
-    void add_to_store(const char* key);
     void play_click();
     void set_joystick_images(bool on);
     void set_button_interactable(const engine::ObjectRef& button, const char* name, bool on);
@@ -139,6 +136,8 @@ class MyGamePlay : public engine::Component {
     void show_current_screen();
     void step_defeat_camera();
     void step_countdown();
+    // The instant part of a shot; false (after the empty click) when there is no bullet left.
+    bool shoot();
     void hit_monster(int weapon);
     void hit_zombie(engine::SceneObject& zombie);
     void play_shot_effects();

@@ -133,17 +133,16 @@ void LevelScript::cast_camera_ray() {
                 "ray",
                 object().name().c_str());
         hit = {};
-        hit_object.reset();
         return;
     }
     const engine::Transform& t = cam->transform();
-    if (!engine::physics::raycast(t.position(), t.forward(), k_ray_length, hit)) {
+    engine::RaycastHit ray;
+    if (!engine::physics::raycast(t.position(), t.forward(), k_ray_length, ray)) {
         hit = {};
-        hit_object.reset();
         return;  // the hand keeps its state
     }
-    hit_object = hit.object;
-    SceneObject* target = hit.object;
+    hit = engine::KeptRaycastHit(ray);
+    SceneObject* target = ray.object;
 
     if (SceneObject* hand = handPickUp.get()) {
         hand->set_active(target->compare_tag("PickUps"));
@@ -265,7 +264,7 @@ void LevelScript::show_objective() {
 void LevelScript::PickUps() {
     const char* me = object().name().c_str();
     if (SceneObject* hand = handPickUp.get()) hand->set_active(false);
-    SceneObject* taken = hit_object.get();
+    SceneObject* taken = hit.object.get();
     if (!taken) return;
 
     if (SceneObject* pointer = entry(objPointers, objContr)) {
@@ -353,7 +352,7 @@ void LevelScript::Call_TaskComplete() {
         engine::log::error("LevelScript on \"%s\": completing without the scene's %s", me,
                            cmn ? "MyGamePlay" : "CommonScript");
 
-    SceneObject* last = hit_object.get();
+    SceneObject* last = hit.object.get();
     if (last && last->name() == "Other") {  // the final camera, the lights, then completion
         if (SceneObject* cam = need(CommonScript::mainCam, *this, "CommonScript.mainCam"))
             cam->set_active(false);

@@ -41,8 +41,7 @@ class LevelScript : public engine::Component {
     engine::Ref<MyGamePlay> mygp;
     engine::Ref<CommonScript> cmnObj;
     engine::Ref<LightTrigerAction> lghtAction;
-    engine::RaycastHit hit;        // this frame's camera ray; hit.object null when nothing was hit
-    engine::ObjectRef hit_object;  // the object of `hit`, held as a handle across frames
+    engine::KeptRaycastHit hit;  // the last camera ray; its object empty when nothing was hit or it is gone
     engine::ObjectRef getZombieInfo;
 
     inline static int objContr = 1;

@@ -1,6 +1,6 @@
-// The chaser on a small level with a navigation mesh: the exact bite and chase radii, the monster double's
-// sounds and shake, the bomb modes (run, drain, end), creation resetting the mode, and a chase over the mesh
-// that ends in the bite duel run by the level's CommonScript.
+// The chaser on a small level with a navigation mesh: what a hit does by the count, the exact bite and chase
+// radii, the monster double's sounds and shake, the bomb modes (run, drain, end), creation resetting the
+// mode, and a chase over the mesh that ends in the bite duel run by the level's CommonScript.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +23,7 @@
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
 #include "game/menu/FadeManager.h"
+#include "game/menu/MyMenuScript.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/state/GameTypes.h"
 #include "tests/game/GameTestWorld.h"
@@ -117,6 +118,34 @@ TEST_F(AnimalsTurnTest, CreationResetsTheChaser) {
     EXPECT_EQ(c->playerForDist.get(), player);
     EXPECT_EQ(CommonScript::mainPlayer.get(), player);
     EXPECT_EQ(c->cmnObj.get(), engine.find_object_of_type<CommonScript>());
+}
+
+TEST_F(AnimalsTurnTest, HitsKnockDownUntilTheCountReachesThreeThenKill) {
+    using enum ChaserHit;
+    const struct {
+        int hits_taken;  // passDamageRounds before the hit
+        ChaserHit outcome;
+        int after;
+    } cases[] = {{-1, knocked_down, 0}, {0, knocked_down, 1}, {1, knocked_down, 2}, {2, knocked_down, 3},
+                 {3, killed, 5},        {4, killed, 5},       {40, killed, 5}};
+    MyMenuScript::charContr = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hits_taken);
+        c1->passDamageRounds = c.hits_taken;
+        EXPECT_EQ(c1->take_hit(), c.outcome);
+        EXPECT_EQ(c1->passDamageRounds, c.after);
+    }
+    MyMenuScript::charContr = 0;
+
+    // From the weapon's starting count: the chosen weapon's index, so a stronger weapon needs fewer hits.
+    for (int start : {0, 1, 2, 3}) {
+        SCOPED_TRACE(start);
+        c1->passDamageRounds = start;
+        int hits = 1;
+        while (c1->take_hit() == knocked_down && hits < 10)
+            ++hits;
+        EXPECT_EQ(hits, 4 - start);
+    }
 }
 
 TEST_F(AnimalsTurnTest, BitesAtAttackDistAndChasesAtActivationDistance) {

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/SceneData.h"
 #include "engine/effects/CameraShake.h"
+#include "engine/physics/Colliders.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/platform/ServiceSet.h"
 #include "engine/render/Camera.h"
@@ -467,16 +468,24 @@ TEST_F(GamePlayTest, ZombiesAreKnockedDownUntilAHitFindsTheirCountAtThree) {
     }
 }
 
-TEST_F(GamePlayTest, AKnockedDownZombieDestroyedMeanwhileIsNotRevived) {
+TEST_F(GamePlayTest, AZombieDestroyedAfterTheShotLeavesNoStaleHitAndIsNotRevived) {
     open_and_settle();
+    draw_weapon();
     SceneObject* zombie = named("Zombie");
     aim_at(zombie->transform().position());
     gp->OnClickFire();
     ASSERT_FALSE(zombie->active_self());
+    ASSERT_TRUE(gp->hit.object == engine::ObjectRef(zombie));
+    const Vec3 point = gp->hit.point;
     engine::destroy(zombie);
+    frames(1);  // gone before the shot's routine and the revival take their next steps
+    EXPECT_FALSE(gp->hit.object);
+    EXPECT_FALSE(gp->hit.collider);
+    EXPECT_EQ(gp->hit.point, point) << "the values of the hit stay";
     frames(frames_for(2));
     EXPECT_FALSE(MyGamePlay::getZombieInfo);
     EXPECT_EQ(MyGamePlay::firingContrlr, 1);
+    EXPECT_TRUE(item(0)->is_playing("Idle")) << "the shot ran to its end";
 }
 
 TEST_F(GamePlayTest, MonsterHitsActByTheWeaponsStrength) {
@@ -647,6 +656,27 @@ TEST_F(GamePlayTest, ItemIndicesPastTheModelsAreLoggedAndTheLevelStillPlays) {
     EXPECT_EQ(CommonScript::bullCounter, 11);
     frames(frames_for(0.2f) + 1);
     EXPECT_EQ(MyGamePlay::firingContrlr, 1);
+}
+
+// A run set up without a store (tools, tests) keeps its values in memory: the level reads and counts there
+// like every other component, so the coins paid by the mission show and the next level is the one asked for.
+TEST_F(GamePlayTest, WithoutAStoreTheLevelSharesTheInMemoryValues) {
+    engine.set_store(nullptr);
+    engine::ProgressStore& kept = engine::store();
+    const int cleared = kept.read(keys::LevelClear);
+    open_and_settle();
+    kept.write(keys::Coins, 40);
+    frames(1);
+    EXPECT_EQ(text("Coins Text")->text, "40");
+    gp->SelectScreen(2);
+    EXPECT_EQ(kept.read(keys::LevelClear), cleared + 1);
+
+    common->NextLevelScene(5);
+    frames(200);
+    EXPECT_EQ(kept.read(keys::MyLevel), 5);
+    EXPECT_EQ(engine.scenes().active_build_index(), 5) << "the level asked for, not the menu";
+    for (const char* k : {keys::Coins, keys::LevelClear, keys::Loading, keys::MyLevel})
+        kept.write(k, 0);  // the in-memory values outlive the test
 }
 
 TEST_F(GamePlayTest, MissingClickSourceIsLoggedOnceAndTheScreenStillChanges) {

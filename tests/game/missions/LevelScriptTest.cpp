@@ -13,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/SceneData.h"
+#include "engine/physics/Colliders.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
@@ -182,7 +183,7 @@ TEST_F(LevelScriptTest, HandShowsWhileAPickupIsWithinTenUnits) {
         if (shown) show(shown, s.distance);
         ray_frame();
         EXPECT_EQ(active("Hand"), s.hand);
-        EXPECT_EQ(static_cast<bool>(level->hit_object), s.hit);
+        EXPECT_EQ(static_cast<bool>(level->hit.object), s.hit);
     }
 }
 
@@ -221,6 +222,25 @@ TEST_F(LevelScriptTest, PressingWithNothingInViewOnlyHidesTheHand) {
     EXPECT_FALSE(active("Hand"));
     EXPECT_EQ(LevelScript::objContr, 1);
     EXPECT_EQ(LevelScript::disContr, 1);
+    EXPECT_TRUE(active("Enemies"));
+    EXPECT_FALSE(active("Hint Button"));
+}
+
+// The press arrives at the start of a frame, before that frame's ray: what the last ray saw may be gone.
+TEST_F(LevelScriptTest, APickupDestroyedAfterTheRaySawItIsNotTaken) {
+    begin();
+    look_at("Medkit");
+    ASSERT_TRUE(active("Hand"));
+    engine::destroy(obj("Medkit"));
+    ray_frame();  // the ray still meets it; the end of the frame removes it
+    ASSERT_FALSE(engine.find_by_name_any("Medkit"));
+    EXPECT_GT(level->hit.distance, 0) << "the last ray hit it";
+    EXPECT_FALSE(level->hit.object);
+    EXPECT_FALSE(level->hit.collider);
+
+    level->PickUps();
+    EXPECT_FALSE(active("Hand"));
+    EXPECT_EQ(LevelScript::objContr, 1);
     EXPECT_TRUE(active("Enemies"));
     EXPECT_FALSE(active("Hint Button"));
 }

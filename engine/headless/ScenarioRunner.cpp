@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/MethodCall.h"
 #include "engine/headless/StateDump.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/UiInput.h"
@@ -396,6 +397,18 @@ std::string split_type(const std::string& qualified, std::string& member) {
     return qualified.substr(0, dot);
 }
 
+// A call's argument as the shape check let it through: a number or a string.
+CallArg call_arg(const Arg& a) {
+    CallArg out;
+    out.kind = a.kind == Arg::Kind::String    ? CallArg::Kind::String
+               : a.kind == Arg::Kind::Integer ? CallArg::Kind::Integer
+                                              : CallArg::Kind::Number;
+    out.integer = a.integer;
+    out.number = a.number;
+    out.text = a.text;
+    return out;
+}
+
 }  // namespace
 
 Outcome ScenarioRunner::run(const Scenario& scenario) {
@@ -425,55 +438,23 @@ Outcome ScenarioRunner::run(const Scenario& scenario) {
                 if (!object) error = "no object named \"" + a[0].text + "\"";
                 ++i;
             }
-            std::string method_name;
-            const std::string type_name = split_type(a[i].text, method_name);
-            const TypeInfo* type = error.empty() ? types_->find(type_name) : nullptr;
-            const MethodInfo* method = type ? type->method(method_name) : nullptr;
-            if (!error.empty()) {
-            } else if (!type) {
-                error = "no component type \"" + type_name + "\"";
-            } else if (!method) {
-                error = "no bindable method \"" + method_name + "\" in " + type_name;
-            } else {
-                Component* target = find_target(engine_, *type, object);
-                const Arg* arg = i + 1 < a.size() ? &a[i + 1] : nullptr;
-                MethodArg value;
-                switch (method->arg) {
-                    case ArgKind::None:
-                        if (arg) error = a[i].text + " takes no argument";
-                        break;
-                    case ArgKind::Int:
-                        if (!arg || arg->kind != Arg::Kind::Integer ||
-                            arg->integer < std::numeric_limits<int>::min() ||
-                            arg->integer > std::numeric_limits<int>::max())
-                            error = a[i].text + " takes a whole number";
-                        else
-                            value = static_cast<int>(arg->integer);
-                        break;
-                    case ArgKind::Float:
-                        if (!arg || !arg->is_number())
-                            error = a[i].text + " takes a number";
-                        else
-                            value = static_cast<float>(arg->number);
-                        break;
-                    case ArgKind::String:
-                        if (!arg || arg->kind != Arg::Kind::String)
-                            error = a[i].text + " takes a \"string\"";
-                        else
-                            value = arg->text;
-                        break;
-                }
-                if (error.empty() && !target) {
-                    error = object ? "object \"" + object->name() + "\" has no enabled " + type_name +
-                                         " component"
-                                   : "no active, enabled " + type_name + " component in the scene";
-                }
-                if (error.empty()) {
-                    try {
-                        method->call(*target, value);
-                    } catch (const std::exception& ex) {
-                        error = a[i].text + " threw: " + ex.what();
-                    }
+            const Arg* arg = i + 1 < a.size() ? &a[i + 1] : nullptr;
+            CallText call;
+            call.type = split_type(a[i].text, call.method);
+            if (arg) call.arg = call_arg(*arg);
+            BoundCall bound;
+            if (error.empty()) error = bind_call(*types_, call, bound);
+            Component* target = error.empty() ? find_target(engine_, *bound.type, object) : nullptr;
+            if (error.empty() && !target) {
+                error = object ? "object \"" + object->name() + "\" has no enabled " + bound.type->name +
+                                     " component"
+                               : "no active, enabled " + bound.type->name + " component in the scene";
+            }
+            if (error.empty()) {
+                try {
+                    bound.method->call(*target, bound.arg);
+                } catch (const std::exception& ex) {
+                    error = a[i].text + " threw: " + ex.what();
                 }
             }
         } else if (c.name == "set") {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "engine/core/Log.h"
+#include "engine/core/MethodCall.h"
 
 namespace engine {
 namespace data {
@@ -27,9 +28,10 @@ struct RefSpec {
 
 struct FieldSpec {
     const FieldInfo* info = nullptr;
-    FieldValue value;                    // plain values
-    std::vector<RefSpec> refs;           // object and component references (one for single fields)
-    std::vector<std::string> templates;  // template names (one for single fields; empty string: none)
+    FieldValue value;                     // plain values
+    std::vector<RefSpec> refs;            // object and component references (one for single fields)
+    std::vector<std::string> templates;   // template names (one for single fields; empty string: none)
+    std::vector<std::string> item_paths;  // each entry's path, for lists of bound calls
     std::string path;
 };
 
@@ -413,6 +415,8 @@ class Parser {
             c.path = inside(use_path, name, c.path);
             for (auto& f : c.fields) {
                 f.path = inside(use_path, name, f.path);
+                for (auto& p : f.item_paths)
+                    p = inside(use_path, name, p);
                 for (auto& r : f.refs) {
                     r.path = inside(use_path, name, r.path);
                     if (auto it = renamed.find(r.id); it != renamed.end()) r.id = it->second;
@@ -636,6 +640,9 @@ class Parser {
             case FieldKind::FloatList:
                 return parse_list<float>(FieldKind::Float, j, path, kind, f.value);
             case FieldKind::StringList:
+                if (!info.call_targets.empty() && j.is_array())
+                    for (size_t i = 0; i < j.size(); ++i)
+                        f.item_paths.push_back(path + "[" + std::to_string(i) + "]");
                 return parse_list<std::string>(FieldKind::String, j, path, kind, f.value);
             case FieldKind::Vec3List:
                 return parse_list<Vec3>(FieldKind::Vec3, j, path, kind, f.value);
@@ -650,18 +657,21 @@ class Parser {
     std::vector<std::string>* chain_;  // set while loading templates: the templates being loaded
 };
 
-// Checks ids are unique and every reference lands on an object (and a component of a fitting type).
-class RefChecker {
+// The checks that need a whole file's objects: ids are unique, every reference lands on an object (and a
+// component of a fitting type), every bound call resolves and its target holds the component it runs on.
+// Each check looks at one component of one object; a further kind of check is one more entry in
+// k_component_checks.
+class FileChecker {
   public:
-    RefChecker(const std::string& file, std::vector<std::string>& errors) : file_(file), errors_(errors) {}
+    FileChecker(const std::string& file, std::vector<std::string>& errors) : file_(file), errors_(errors) {}
 
     void add_ids(const ObjectSpec& o) {
         if (!o.id.empty()) {
             auto [it, fresh] = ids_.emplace(o.id, &o);
             if (!fresh)
-                errors_.push_back(file_ + ": " + member(o.path, "id") + ": duplicate id \"" + o.id +
-                                  "\" (also at " +
-                                  (it->second->path.empty() ? "the root object" : it->second->path) + ")");
+                error(member(o.path, "id"),
+                      "duplicate id \"" + o.id + "\" (also at " +
+                          (it->second->path.empty() ? "the root object" : it->second->path) + ")");
         }
         for (const auto& c : o.children)
             add_ids(c);
@@ -669,19 +679,48 @@ class RefChecker {
 
     void check(const ObjectSpec& o) {
         for (const auto& c : o.components)
-            for (const auto& f : c.fields)
-                for (const auto& r : f.refs)
-                    check_ref(f, r);
+            for (const ComponentCheck run : k_component_checks)
+                (this->*run)(o, c);
         for (const auto& c : o.children)
             check(c);
     }
 
   private:
+    using ComponentCheck = void (FileChecker::*)(const ObjectSpec&, const ComponentSpec&);
+    static const ComponentCheck k_component_checks[2];
+
+    void error(const std::string& path, const std::string& message) {
+        errors_.push_back(file_ + ": " + path + ": " + message);
+    }
+
+    const ObjectSpec* object(const std::string& id) const {
+        auto it = ids_.find(id);
+        return it == ids_.end() ? nullptr : it->second;
+    }
+
+    static const FieldSpec* given(const ComponentSpec& c, const std::string& field) {
+        for (const auto& f : c.fields)
+            if (f.info->name == field) return &f;
+        return nullptr;
+    }
+
+    static bool holds(const ObjectSpec& o, std::type_index type) {
+        for (const auto& c : o.components)
+            if (c.type->is_a(type)) return true;
+        return false;
+    }
+
+    void check_refs(const ObjectSpec&, const ComponentSpec& c) {
+        for (const auto& f : c.fields)
+            for (const auto& r : f.refs)
+                check_ref(f, r);
+    }
+
     void check_ref(const FieldSpec& f, const RefSpec& r) {
         if (r.id.empty()) return;
-        auto it = ids_.find(r.id);
-        if (it == ids_.end()) {
-            errors_.push_back(file_ + ": " + r.path + ": no object with id \"" + r.id + "\"");
+        const ObjectSpec* target = object(r.id);
+        if (!target) {
+            error(r.path, "no object with id \"" + r.id + "\"");
             return;
         }
         const bool component =
@@ -690,21 +729,58 @@ class RefChecker {
         const TypeInfo* field_type = registry().find(f.info->ref_type);
         const std::string field_type_name = field_type ? field_type->name : "component of the field's type";
         if (r.type && !r.type->is_a(f.info->ref_type)) {
-            errors_.push_back(file_ + ": " + r.path + ": \"#" + r.id + ":" + r.type->name + "\" is " +
-                              with_article(r.type->name) + ", not " + with_article(field_type_name));
+            error(r.path, "\"#" + r.id + ":" + r.type->name + "\" is " + with_article(r.type->name) +
+                              ", not " + with_article(field_type_name));
             return;
         }
-        const std::type_index want = r.type ? r.type->type : f.info->ref_type;
-        for (const auto& c : it->second->components)
-            if (c.type->is_a(want)) return;
-        errors_.push_back(file_ + ": " + r.path + ": object \"" + r.id + "\" has no " +
-                          (r.type ? r.type->name : field_type_name) + " component");
+        if (!holds(*target, r.type ? r.type->type : f.info->ref_type))
+            error(r.path, "object \"" + r.id + "\" has no " + (r.type ? r.type->name : field_type_name) +
+                              " component");
+    }
+
+    // Every call of a marked list, read as the game reads it when the control wakes, on the object it will
+    // run on: its target, or the component's own object when the target is null or missing.
+    void check_calls(const ObjectSpec& o, const ComponentSpec& c) {
+        for (const FieldInfo& info : c.type->fields) {
+            if (info.call_targets.empty()) continue;
+            const FieldSpec* list = given(c, info.name);
+            const FieldSpec* targets = given(c, info.call_targets);
+            static const std::vector<std::string> k_none;
+            const auto& calls = list ? std::get<std::vector<std::string>>(list->value) : k_none;
+            if (targets && targets->refs.size() > calls.size())
+                error(targets->path, "more targets (" + std::to_string(targets->refs.size()) +
+                                         ") than calls (" + std::to_string(calls.size()) + ") in " +
+                                         info.name + ": the extra targets are never used");
+            for (size_t i = 0; i < calls.size(); ++i) {
+                const std::string& path = list->item_paths[i];
+                BoundCall bound;
+                if (std::string e = bind_call_text(registry(), calls[i], bound); !e.empty()) {
+                    error(path, e);
+                    continue;
+                }
+                const RefSpec* r = targets && i < targets->refs.size() ? &targets->refs[i] : nullptr;
+                const std::string call = bound.type->name + "." + bound.method->name;
+                const std::string lacks = ", which has no " + bound.type->name + " component";
+                if (r && !r->id.empty()) {
+                    // A target with no object is reported by check_refs already.
+                    const ObjectSpec* target = object(r->id);
+                    if (target && !holds(*target, bound.type->type))
+                        error(path, call + " runs on object \"" + r->id + "\"" + lacks);
+                } else if (!holds(o, bound.type->type)) {
+                    error(path,
+                          call + " runs on its own object \"" + o.name + "\" (no target given)" + lacks);
+                }
+            }
+        }
     }
 
     const std::string& file_;
     std::vector<std::string>& errors_;
     std::map<std::string, const ObjectSpec*> ids_;
 };
+
+const FileChecker::ComponentCheck FileChecker::k_component_checks[] = {&FileChecker::check_refs,
+                                                                       &FileChecker::check_calls};
 
 // Reads a file as JSON; malformed text gives "FILE:LINE:COLUMN: malformed JSON: ...".
 bool parse_json_file(const std::string& path, const std::string& shown, Json& out,
@@ -779,11 +855,11 @@ void parse_scene(SceneLibrary::Impl& lib, const std::string& path, ParsedScene& 
         out.objects.push_back(std::move(o));
     }
     if (errors.size() != before) return;
-    RefChecker refs(shown, errors);
+    FileChecker checker(shown, errors);
     for (const auto& o : out.objects)
-        refs.add_ids(o);
+        checker.add_ids(o);
     for (const auto& o : out.objects)
-        refs.check(o);
+        checker.check(o);
 }
 
 // Builds objects from validated specs; references resolve through `ids` once every object exists.
@@ -892,9 +968,9 @@ void data::SceneLibrary::Impl::resolve_template(const std::string& name, std::ve
         Parser parser(*this, file, errors, &chain);
         parser.parse_object(j, "", data->root);
         if (errors.size() == before) {
-            RefChecker refs(file, errors);
-            refs.add_ids(data->root);
-            refs.check(data->root);
+            FileChecker checker(file, errors);
+            checker.add_ids(data->root);
+            checker.check(data->root);
         }
     }
     chain.pop_back();

@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/core/MethodCall.h"
+#include "engine/data/DataFile.h"
 
 namespace engine {
 namespace data {
@@ -67,48 +66,6 @@ struct TemplateData {
 namespace data {
 namespace {
 
-std::string json_kind(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return j.get<bool>() ? "true" : "false";
-        case Json::value_t::string: {
-            std::string s = j.get<std::string>();
-            if (s.size() > 40) s = s.substr(0, 37) + "...";
-            return "a string (\"" + s + "\")";
-        }
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
-            return j.dump();
-        case Json::value_t::array:
-            return "an array of " + std::to_string(j.size());
-        case Json::value_t::object:
-            return "an object";
-        default:
-            return "an unsupported value";
-    }
-}
-
-// `path` relative to `root` when it lies inside it.
-std::string shown_path(const std::string& root, const std::string& path) {
-    if (root.empty()) return path;
-    std::error_code ec;
-    const auto rel = std::filesystem::relative(path, root, ec);
-    if (ec || rel.empty() || rel == ".." || rel.native().rfind("../", 0) == 0) return path;
-    return rel.string();
-}
-
-bool read_text(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
-
 // An id names an object inside one file; '/' joins a template use's id to the ids inside the template.
 bool valid_id(const std::string& id) {
     if (id.empty()) return false;
@@ -124,22 +81,6 @@ std::string member(const std::string& path, const std::string& key) {
 std::string with_article(const std::string& noun) {
     const bool vowel = !noun.empty() && std::string_view("AEIOUaeiou").find(noun.front()) != noun.npos;
     return (vowel ? "an " : "a ") + noun;
-}
-
-// An integer JSON number within lo..hi (unsigned numbers too, which get<long long>() would wrap).
-bool integer_in(const Json& j, long long lo, long long hi, int& out) {
-    if (!j.is_number_integer()) return false;
-    long long v;
-    if (j.is_number_unsigned()) {
-        const auto u = j.get<unsigned long long>();
-        if (u > static_cast<unsigned long long>(hi)) return false;
-        v = static_cast<long long>(u);
-    } else {
-        v = j.get<long long>();
-    }
-    if (v < lo || v > hi) return false;
-    out = static_cast<int>(v);
-    return true;
 }
 
 const std::set<std::string>& object_keys() {
@@ -782,44 +723,6 @@ class FileChecker {
 const FileChecker::ComponentCheck FileChecker::k_component_checks[] = {&FileChecker::check_refs,
                                                                        &FileChecker::check_calls};
 
-// Reads a file as JSON; malformed text gives "FILE:LINE:COLUMN: malformed JSON: ...".
-bool parse_json_file(const std::string& path, const std::string& shown, Json& out,
-                     std::vector<std::string>& errors) {
-    std::string text;
-    if (!read_text(path, text)) {
-        std::error_code ec;
-        errors.push_back(shown + ": cannot open the file" +
-                         (std::filesystem::exists(path, ec) ? "" : " (it does not exist)"));
-        return false;
-    }
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-        errors.push_back(shown + ": the file is empty (expected a JSON object)");
-        return false;
-    }
-    try {
-        out = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        const size_t at = e.byte == 0 ? 0 : std::min<size_t>(e.byte - 1, text.size());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < at; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string detail = e.what();
-        if (auto c = detail.find("column "); c != std::string::npos)
-            if (auto colon = detail.find(": ", c); colon != std::string::npos)
-                detail = detail.substr(colon + 2);
-        errors.push_back(shown + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                         ": malformed JSON: " + detail);
-        return false;
-    }
-    return true;
-}
-
 struct ParsedScene {
     std::vector<ObjectSpec> objects;
 };
@@ -830,7 +733,7 @@ void parse_scene(SceneLibrary::Impl& lib, const std::string& path, ParsedScene& 
     const size_t before = errors.size();
     const std::string shown = lib.shown(path);
     Json j;
-    if (!parse_json_file(path, shown, j, errors)) return;
+    if (!read_json_file(path, shown, j, errors)) return;
     if (!j.is_object()) {
         errors.push_back(shown + ": expected an object with an array \"objects\", got " + json_kind(j));
         return;
@@ -964,7 +867,7 @@ void data::SceneLibrary::Impl::resolve_template(const std::string& name, std::ve
     Json j;
     auto data = std::make_unique<TemplateData>();
     data->name = name;
-    if (parse_json_file(slot.path, file, j, errors)) {
+    if (read_json_file(slot.path, file, j, errors)) {
         Parser parser(*this, file, errors, &chain);
         parser.parse_object(j, "", data->root);
         if (errors.size() == before) {

@@ -12,6 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MethodCall.h"
+#include "engine/data/BuildList.h"
 #include "engine/data/DataFile.h"
 
 namespace engine {
@@ -1021,15 +1022,12 @@ std::vector<std::string> data::check_all(const std::string& build_list_path,
     SceneLibrary lib;
     lib.set_display_root(display_root);
     std::vector<std::string> errors = lib.load_templates(templates_folder);
-    SceneManager scenes;
-    if (std::string e = scenes.load_build_list(build_list_path); !e.empty()) {
-        // The build list reader names the file as given; show it like every other file.
-        if (e.rfind(build_list_path, 0) == 0)
-            e = shown_path(display_root, build_list_path) + e.substr(build_list_path.size());
-        errors.push_back(std::move(e));
+    std::vector<SceneEntry> scenes;
+    if (auto list_errors = read_build_list(build_list_path, scenes, display_root); !list_errors.empty()) {
+        errors.insert(errors.end(), list_errors.begin(), list_errors.end());
         return errors;
     }
-    for (const auto& entry : scenes.build_list()) {
+    for (const auto& entry : scenes) {
         auto more = lib.check_scene(entry.file);
         errors.insert(errors.end(), more.begin(), more.end());
     }

@@ -498,7 +498,7 @@ TEST(SceneDataCheckAll, ReportsTemplatesAndEveryListedScene) {
 
     // A build list that cannot be read stops the check after the template errors.
     std::vector<std::string> no_list = k_template_errors;
-    no_list.push_back("no_build.json: cannot open the build list");
+    no_list.push_back("no_build.json: cannot open the file (it does not exist)");
     EXPECT_EQ(check_all(k_dir + "/no_build.json", k_dir + "/templates", k_dir), no_list);
 }
 

@@ -457,13 +457,19 @@ std::string check_stick(const CommandSpec& spec, const Args& a) {
     return {};
 }
 
-std::string run_stick(ScenarioRunner& runner, const Args& a) {
+// A stick deflection or drag of (a[0], a[1]), held or moved from the next frame on.
+template <bool (UiInput::*act)(Vec2, std::string&)>
+std::string run_motion(ScenarioRunner& runner, const Args& a, const char* command) {
     UiInput* ui = touch_input(runner);
     if (!ui) return "this run has no touch input";
     std::string why;
-    if (!ui->set_stick({static_cast<float>(a[0].number), static_cast<float>(a[1].number)}, why))
-        return "stick: " + why;
+    if (!(ui->*act)({static_cast<float>(a[0].number), static_cast<float>(a[1].number)}, why))
+        return std::string(command) + ": " + why;
     return {};
+}
+
+std::string run_stick(ScenarioRunner& runner, const Args& a) {
+    return run_motion<&UiInput::set_stick>(runner, a, "stick");
 }
 
 std::string check_drag(const CommandSpec& spec, const Args& a) {
@@ -471,12 +477,7 @@ std::string check_drag(const CommandSpec& spec, const Args& a) {
 }
 
 std::string run_drag(ScenarioRunner& runner, const Args& a) {
-    UiInput* ui = touch_input(runner);
-    if (!ui) return "this run has no touch input";
-    std::string why;
-    if (!ui->drag({static_cast<float>(a[0].number), static_cast<float>(a[1].number)}, why))
-        return "drag: " + why;
-    return {};
+    return run_motion<&UiInput::drag>(runner, a, "drag");
 }
 
 std::string check_axis(const CommandSpec& spec, const Args& a) {

@@ -57,27 +57,10 @@ bool read_json_file(const std::string& path, const std::string& shown, Json& out
 }
 
 std::string json_kind(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return j.get<bool>() ? "true" : "false";
-        case Json::value_t::string: {
-            std::string s = j.get<std::string>();
-            if (s.size() > 40) s = s.substr(0, 37) + "...";
-            return "a string (\"" + s + "\")";
-        }
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
-            return j.dump();
-        case Json::value_t::array:
-            return "an array of " + std::to_string(j.size());
-        case Json::value_t::object:
-            return "an object";
-        default:
-            return "an unsupported value";
-    }
+    if (!j.is_string()) return describe_json(j);
+    std::string s = j.get<std::string>();
+    if (s.size() > 40) s = s.substr(0, 37) + "...";
+    return "a string (\"" + s + "\")";
 }
 
 bool integer_in(const Json& j, long long lo, long long hi, int& out) {

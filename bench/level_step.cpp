@@ -42,6 +42,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/data/BuildList.h"
 #include "engine/data/SceneData.h"
 #include "engine/nav/NavDetour.h"
 #include "engine/nav/NavMesh.h"
@@ -165,9 +166,8 @@ class LevelTwo {
         const std::string scenes = std::string(MORVANE_DATA_DIR) + "/scenes";
         for (const std::string& e : library_.load_templates(scenes + "/templates"))
             if (error_.empty()) error_ = e;
-        if (std::string e = engine_.scenes().load_build_list(scenes + "/build.json");
-            !e.empty() && error_.empty())
-            error_ = e;
+        for (const std::string& e : engine::data::load_build_list(engine_.scenes(), scenes + "/build.json"))
+            if (error_.empty()) error_ = e;
         engine_.set_scene_builder(&library_);
         engine_.set_store(&store_);
         services_.emplace(engine_, nav_cache_dir());

@@ -16,9 +16,7 @@ struct SceneEntry {
 
 class SceneManager {
   public:
-    // Reads a build list file: {"scenes": [{"index": 0, "name": "Menu", "file": "menu.json"}, ...]}.
-    // Files are relative to the build list's folder. Returns an empty string or the error.
-    std::string load_build_list(const std::string& path);
+    // The build list is read from its file by the data module (engine/data/BuildList.h).
     void set_build_list(std::vector<SceneEntry> entries) { entries_ = std::move(entries); }
     const std::vector<SceneEntry>& build_list() const { return entries_; }
     const SceneEntry* entry(int build_index) const;

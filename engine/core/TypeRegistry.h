@@ -65,6 +65,9 @@ struct FieldInfo {
     std::type_index ref_type = typeid(void);  // component type a Component/ComponentList field holds
     std::function<FieldValue(const Component&)> get;
     std::function<void(Component&, const FieldValue&)> set;
+    // Set on a StringList of bound calls ("Type.Method(argument)"): the name of the ObjectList field that
+    // holds their targets, index for index. Checkers find every call through it rather than by field name.
+    std::string call_targets;
 };
 
 enum class ArgKind { None, Int, Float, String };
@@ -245,7 +248,7 @@ class TypeBuilder {
     template <class M>
     TypeBuilder& field(std::string name, M T::*member) {
         using Traits = detail::FieldTraits<M>;
-        FieldInfo f{std::move(name), Traits::kind, typeid(void), {}, {}};
+        FieldInfo f{std::move(name), Traits::kind, typeid(void), {}, {}, {}};
         if constexpr (Traits::kind == FieldKind::Component || Traits::kind == FieldKind::ComponentList)
             f.ref_type = typeid(typename Traits::Target);
         f.get = [member](const Component& c) { return detail::to_value(static_cast<const T&>(c).*member); };
@@ -260,7 +263,7 @@ class TypeBuilder {
     template <class M>
     TypeBuilder& property(std::string name, M (T::*getter)() const, void (T::*setter)(M)) {
         using Traits = detail::FieldTraits<M>;
-        FieldInfo f{std::move(name), Traits::kind, typeid(void), {}, {}};
+        FieldInfo f{std::move(name), Traits::kind, typeid(void), {}, {}, {}};
         f.get = [getter](const Component& c) {
             return detail::to_value((static_cast<const T&>(c).*getter)());
         };
@@ -271,6 +274,15 @@ class TypeBuilder {
         };
         info_.fields.push_back(std::move(f));
         return *this;
+    }
+
+    // A list of bound calls and the parallel list of the objects they run on (null or missing: the
+    // component's own object), registered as two fields and marked as calls.
+    TypeBuilder& calls(std::string name, std::vector<std::string> T::*calls_member, std::string targets_name,
+                       std::vector<ObjectRef> T::*targets_member) {
+        field(std::move(name), calls_member);
+        info_.fields.back().call_targets = targets_name;
+        return field(std::move(targets_name), targets_member);
     }
 
     TypeBuilder& method(std::string name, void (T::*fn)()) {

@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/core/Log.h"
+#include "engine/core/MethodCall.h"
+#include "engine/data/BuildList.h"
+#include "engine/data/DataFile.h"
 
 namespace engine {
 namespace data {
@@ -27,9 +28,10 @@ struct RefSpec {
 
 struct FieldSpec {
     const FieldInfo* info = nullptr;
-    FieldValue value;                    // plain values
-    std::vector<RefSpec> refs;           // object and component references (one for single fields)
-    std::vector<std::string> templates;  // template names (one for single fields; empty string: none)
+    FieldValue value;                     // plain values
+    std::vector<RefSpec> refs;            // object and component references (one for single fields)
+    std::vector<std::string> templates;   // template names (one for single fields; empty string: none)
+    std::vector<std::string> item_paths;  // each entry's path, for lists of bound calls
     std::string path;
 };
 
@@ -65,48 +67,6 @@ struct TemplateData {
 namespace data {
 namespace {
 
-std::string json_kind(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return j.get<bool>() ? "true" : "false";
-        case Json::value_t::string: {
-            std::string s = j.get<std::string>();
-            if (s.size() > 40) s = s.substr(0, 37) + "...";
-            return "a string (\"" + s + "\")";
-        }
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
-            return j.dump();
-        case Json::value_t::array:
-            return "an array of " + std::to_string(j.size());
-        case Json::value_t::object:
-            return "an object";
-        default:
-            return "an unsupported value";
-    }
-}
-
-// `path` relative to `root` when it lies inside it.
-std::string shown_path(const std::string& root, const std::string& path) {
-    if (root.empty()) return path;
-    std::error_code ec;
-    const auto rel = std::filesystem::relative(path, root, ec);
-    if (ec || rel.empty() || rel == ".." || rel.native().rfind("../", 0) == 0) return path;
-    return rel.string();
-}
-
-bool read_text(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
-
 // An id names an object inside one file; '/' joins a template use's id to the ids inside the template.
 bool valid_id(const std::string& id) {
     if (id.empty()) return false;
@@ -122,22 +82,6 @@ std::string member(const std::string& path, const std::string& key) {
 std::string with_article(const std::string& noun) {
     const bool vowel = !noun.empty() && std::string_view("AEIOUaeiou").find(noun.front()) != noun.npos;
     return (vowel ? "an " : "a ") + noun;
-}
-
-// An integer JSON number within lo..hi (unsigned numbers too, which get<long long>() would wrap).
-bool integer_in(const Json& j, long long lo, long long hi, int& out) {
-    if (!j.is_number_integer()) return false;
-    long long v;
-    if (j.is_number_unsigned()) {
-        const auto u = j.get<unsigned long long>();
-        if (u > static_cast<unsigned long long>(hi)) return false;
-        v = static_cast<long long>(u);
-    } else {
-        v = j.get<long long>();
-    }
-    if (v < lo || v > hi) return false;
-    out = static_cast<int>(v);
-    return true;
 }
 
 const std::set<std::string>& object_keys() {
@@ -413,6 +357,8 @@ class Parser {
             c.path = inside(use_path, name, c.path);
             for (auto& f : c.fields) {
                 f.path = inside(use_path, name, f.path);
+                for (auto& p : f.item_paths)
+                    p = inside(use_path, name, p);
                 for (auto& r : f.refs) {
                     r.path = inside(use_path, name, r.path);
                     if (auto it = renamed.find(r.id); it != renamed.end()) r.id = it->second;
@@ -636,6 +582,9 @@ class Parser {
             case FieldKind::FloatList:
                 return parse_list<float>(FieldKind::Float, j, path, kind, f.value);
             case FieldKind::StringList:
+                if (!info.call_targets.empty() && j.is_array())
+                    for (size_t i = 0; i < j.size(); ++i)
+                        f.item_paths.push_back(path + "[" + std::to_string(i) + "]");
                 return parse_list<std::string>(FieldKind::String, j, path, kind, f.value);
             case FieldKind::Vec3List:
                 return parse_list<Vec3>(FieldKind::Vec3, j, path, kind, f.value);
@@ -650,18 +599,21 @@ class Parser {
     std::vector<std::string>* chain_;  // set while loading templates: the templates being loaded
 };
 
-// Checks ids are unique and every reference lands on an object (and a component of a fitting type).
-class RefChecker {
+// The checks that need a whole file's objects: ids are unique, every reference lands on an object (and a
+// component of a fitting type), every bound call resolves and its target holds the component it runs on.
+// Each check looks at one component of one object; a further kind of check is one more entry in
+// k_component_checks.
+class FileChecker {
   public:
-    RefChecker(const std::string& file, std::vector<std::string>& errors) : file_(file), errors_(errors) {}
+    FileChecker(const std::string& file, std::vector<std::string>& errors) : file_(file), errors_(errors) {}
 
     void add_ids(const ObjectSpec& o) {
         if (!o.id.empty()) {
             auto [it, fresh] = ids_.emplace(o.id, &o);
             if (!fresh)
-                errors_.push_back(file_ + ": " + member(o.path, "id") + ": duplicate id \"" + o.id +
-                                  "\" (also at " +
-                                  (it->second->path.empty() ? "the root object" : it->second->path) + ")");
+                error(member(o.path, "id"),
+                      "duplicate id \"" + o.id + "\" (also at " +
+                          (it->second->path.empty() ? "the root object" : it->second->path) + ")");
         }
         for (const auto& c : o.children)
             add_ids(c);
@@ -669,19 +621,48 @@ class RefChecker {
 
     void check(const ObjectSpec& o) {
         for (const auto& c : o.components)
-            for (const auto& f : c.fields)
-                for (const auto& r : f.refs)
-                    check_ref(f, r);
+            for (const ComponentCheck run : k_component_checks)
+                (this->*run)(o, c);
         for (const auto& c : o.children)
             check(c);
     }
 
   private:
+    using ComponentCheck = void (FileChecker::*)(const ObjectSpec&, const ComponentSpec&);
+    static const ComponentCheck k_component_checks[2];
+
+    void error(const std::string& path, const std::string& message) {
+        errors_.push_back(file_ + ": " + path + ": " + message);
+    }
+
+    const ObjectSpec* object(const std::string& id) const {
+        auto it = ids_.find(id);
+        return it == ids_.end() ? nullptr : it->second;
+    }
+
+    static const FieldSpec* given(const ComponentSpec& c, const std::string& field) {
+        for (const auto& f : c.fields)
+            if (f.info->name == field) return &f;
+        return nullptr;
+    }
+
+    static bool holds(const ObjectSpec& o, std::type_index type) {
+        for (const auto& c : o.components)
+            if (c.type->is_a(type)) return true;
+        return false;
+    }
+
+    void check_refs(const ObjectSpec&, const ComponentSpec& c) {
+        for (const auto& f : c.fields)
+            for (const auto& r : f.refs)
+                check_ref(f, r);
+    }
+
     void check_ref(const FieldSpec& f, const RefSpec& r) {
         if (r.id.empty()) return;
-        auto it = ids_.find(r.id);
-        if (it == ids_.end()) {
-            errors_.push_back(file_ + ": " + r.path + ": no object with id \"" + r.id + "\"");
+        const ObjectSpec* target = object(r.id);
+        if (!target) {
+            error(r.path, "no object with id \"" + r.id + "\"");
             return;
         }
         const bool component =
@@ -690,15 +671,49 @@ class RefChecker {
         const TypeInfo* field_type = registry().find(f.info->ref_type);
         const std::string field_type_name = field_type ? field_type->name : "component of the field's type";
         if (r.type && !r.type->is_a(f.info->ref_type)) {
-            errors_.push_back(file_ + ": " + r.path + ": \"#" + r.id + ":" + r.type->name + "\" is " +
-                              with_article(r.type->name) + ", not " + with_article(field_type_name));
+            error(r.path, "\"#" + r.id + ":" + r.type->name + "\" is " + with_article(r.type->name) +
+                              ", not " + with_article(field_type_name));
             return;
         }
-        const std::type_index want = r.type ? r.type->type : f.info->ref_type;
-        for (const auto& c : it->second->components)
-            if (c.type->is_a(want)) return;
-        errors_.push_back(file_ + ": " + r.path + ": object \"" + r.id + "\" has no " +
-                          (r.type ? r.type->name : field_type_name) + " component");
+        if (!holds(*target, r.type ? r.type->type : f.info->ref_type))
+            error(r.path, "object \"" + r.id + "\" has no " + (r.type ? r.type->name : field_type_name) +
+                              " component");
+    }
+
+    // Every call of a marked list, read as the game reads it when the control wakes, on the object it will
+    // run on: its target, or the component's own object when the target is null or missing.
+    void check_calls(const ObjectSpec& o, const ComponentSpec& c) {
+        for (const FieldInfo& info : c.type->fields) {
+            if (info.call_targets.empty()) continue;
+            const FieldSpec* list = given(c, info.name);
+            const FieldSpec* targets = given(c, info.call_targets);
+            static const std::vector<std::string> k_none;
+            const auto& calls = list ? std::get<std::vector<std::string>>(list->value) : k_none;
+            if (targets && targets->refs.size() > calls.size())
+                error(targets->path, "more targets (" + std::to_string(targets->refs.size()) +
+                                         ") than calls (" + std::to_string(calls.size()) + ") in " +
+                                         info.name + ": the extra targets are never used");
+            for (size_t i = 0; i < calls.size(); ++i) {
+                const std::string& path = list->item_paths[i];
+                BoundCall bound;
+                if (std::string e = bind_call_text(registry(), calls[i], bound); !e.empty()) {
+                    error(path, e);
+                    continue;
+                }
+                const RefSpec* r = targets && i < targets->refs.size() ? &targets->refs[i] : nullptr;
+                const std::string call = bound.type->name + "." + bound.method->name;
+                const std::string lacks = ", which has no " + bound.type->name + " component";
+                if (r && !r->id.empty()) {
+                    // A target with no object is reported by check_refs already.
+                    const ObjectSpec* target = object(r->id);
+                    if (target && !holds(*target, bound.type->type))
+                        error(path, call + " runs on object \"" + r->id + "\"" + lacks);
+                } else if (!holds(o, bound.type->type)) {
+                    error(path,
+                          call + " runs on its own object \"" + o.name + "\" (no target given)" + lacks);
+                }
+            }
+        }
     }
 
     const std::string& file_;
@@ -706,43 +721,8 @@ class RefChecker {
     std::map<std::string, const ObjectSpec*> ids_;
 };
 
-// Reads a file as JSON; malformed text gives "FILE:LINE:COLUMN: malformed JSON: ...".
-bool parse_json_file(const std::string& path, const std::string& shown, Json& out,
-                     std::vector<std::string>& errors) {
-    std::string text;
-    if (!read_text(path, text)) {
-        std::error_code ec;
-        errors.push_back(shown + ": cannot open the file" +
-                         (std::filesystem::exists(path, ec) ? "" : " (it does not exist)"));
-        return false;
-    }
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-        errors.push_back(shown + ": the file is empty (expected a JSON object)");
-        return false;
-    }
-    try {
-        out = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        const size_t at = e.byte == 0 ? 0 : std::min<size_t>(e.byte - 1, text.size());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < at; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string detail = e.what();
-        if (auto c = detail.find("column "); c != std::string::npos)
-            if (auto colon = detail.find(": ", c); colon != std::string::npos)
-                detail = detail.substr(colon + 2);
-        errors.push_back(shown + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                         ": malformed JSON: " + detail);
-        return false;
-    }
-    return true;
-}
+const FileChecker::ComponentCheck FileChecker::k_component_checks[] = {&FileChecker::check_refs,
+                                                                       &FileChecker::check_calls};
 
 struct ParsedScene {
     std::vector<ObjectSpec> objects;
@@ -754,7 +734,7 @@ void parse_scene(SceneLibrary::Impl& lib, const std::string& path, ParsedScene& 
     const size_t before = errors.size();
     const std::string shown = lib.shown(path);
     Json j;
-    if (!parse_json_file(path, shown, j, errors)) return;
+    if (!read_json_file(path, shown, j, errors)) return;
     if (!j.is_object()) {
         errors.push_back(shown + ": expected an object with an array \"objects\", got " + json_kind(j));
         return;
@@ -779,11 +759,11 @@ void parse_scene(SceneLibrary::Impl& lib, const std::string& path, ParsedScene& 
         out.objects.push_back(std::move(o));
     }
     if (errors.size() != before) return;
-    RefChecker refs(shown, errors);
+    FileChecker checker(shown, errors);
     for (const auto& o : out.objects)
-        refs.add_ids(o);
+        checker.add_ids(o);
     for (const auto& o : out.objects)
-        refs.check(o);
+        checker.check(o);
 }
 
 // Builds objects from validated specs; references resolve through `ids` once every object exists.
@@ -888,13 +868,13 @@ void data::SceneLibrary::Impl::resolve_template(const std::string& name, std::ve
     Json j;
     auto data = std::make_unique<TemplateData>();
     data->name = name;
-    if (parse_json_file(slot.path, file, j, errors)) {
+    if (read_json_file(slot.path, file, j, errors)) {
         Parser parser(*this, file, errors, &chain);
         parser.parse_object(j, "", data->root);
         if (errors.size() == before) {
-            RefChecker refs(file, errors);
-            refs.add_ids(data->root);
-            refs.check(data->root);
+            FileChecker checker(file, errors);
+            checker.add_ids(data->root);
+            checker.check(data->root);
         }
     }
     chain.pop_back();
@@ -1042,15 +1022,12 @@ std::vector<std::string> data::check_all(const std::string& build_list_path,
     SceneLibrary lib;
     lib.set_display_root(display_root);
     std::vector<std::string> errors = lib.load_templates(templates_folder);
-    SceneManager scenes;
-    if (std::string e = scenes.load_build_list(build_list_path); !e.empty()) {
-        // The build list reader names the file as given; show it like every other file.
-        if (e.rfind(build_list_path, 0) == 0)
-            e = shown_path(display_root, build_list_path) + e.substr(build_list_path.size());
-        errors.push_back(std::move(e));
+    std::vector<SceneEntry> scenes;
+    if (auto list_errors = read_build_list(build_list_path, scenes, display_root); !list_errors.empty()) {
+        errors.insert(errors.end(), list_errors.begin(), list_errors.end());
         return errors;
     }
-    for (const auto& entry : scenes.build_list()) {
+    for (const auto& entry : scenes) {
         auto more = lib.check_scene(entry.file);
         errors.insert(errors.end(), more.begin(), more.end());
     }

@@ -13,6 +13,9 @@
 // References: "#id" names an object, "#id:Type" a component on it (a component field may leave the type
 // out: the object's first component of the field's type is taken), null leaves a reference empty. Inside a
 // template use, the template's own objects are "#use-id/inner-id". Template fields name a template.
+// Lists of bound calls (registered with TypeBuilder::calls) are read as the controls will read them: each
+// call must name a registered type and bindable method with a fitting argument, and its target (or, when
+// that is null, the component's own object) must hold a component of that type.
 // A template file (scenes/templates/NAME.json) holds one object, the root of the template; its references
 // stay inside it.
 #pragma once

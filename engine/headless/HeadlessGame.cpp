@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/data/BuildList.h"
 #include "engine/data/SceneData.h"
 #include "engine/headless/ScenarioRunner.h"
 #include "engine/platform/ServiceSet.h"
@@ -86,7 +87,8 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
         err << e << "\n";
         data_ok = false;
     }
-    if (std::string e = engine.scenes().load_build_list((scenes_dir / "build.json").string()); !e.empty()) {
+    for (const std::string& e :
+         data::load_build_list(engine.scenes(), (scenes_dir / "build.json").string(), data.string())) {
         err << e << "\n";
         data_ok = false;
     }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/MethodCall.h"
 #include "engine/headless/StateDump.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/UiInput.h"
@@ -125,99 +126,6 @@ bool is_value(const Arg& a) {
            (a.kind == Arg::Kind::Word && (a.text == "true" || a.text == "false"));
 }
 
-// Checks the argument shapes of one command; empty when it is well formed.
-std::string check_shape(const Command& c) {
-    const auto& a = c.args;
-    const size_t n = a.size();
-    const std::string& cmd = c.name;
-    if (cmd == "scene") {
-        if (n != 1 || !(a[0].kind == Arg::Kind::String || a[0].kind == Arg::Kind::Integer))
-            return "expected scene \"NAME\" or scene INDEX";
-        if (a[0].kind == Arg::Kind::Integer && a[0].integer < 0) return "a build index is 0 or more";
-        return {};
-    }
-    if (cmd == "wait") {
-        if (n != 1 || !a[0].is_number()) return "expected wait SECONDS";
-        if (a[0].number < 0) return "a wait is 0 seconds or more";
-        return {};
-    }
-    if (cmd == "frames") {
-        if (n != 1 || a[0].kind != Arg::Kind::Integer || a[0].integer < 0)
-            return "expected frames COUNT (a whole number, 0 or more)";
-        return {};
-    }
-    if (cmd == "call") {
-        size_t i = 0;
-        if (i < n && a[i].kind == Arg::Kind::String) ++i;
-        if (i >= n || !is_qualified(a[i]))
-            return "expected call Type.Method [ARG] or call \"Object\" Type.Method [ARG]";
-        ++i;
-        if (i < n && !(a[i].is_number() || a[i].kind == Arg::Kind::String))
-            return "a call's argument is a number or a \"string\", got " + describe(a[i]);
-        if (i + 1 < n) return "too many arguments to call";
-        return {};
-    }
-    if (cmd == "set") {
-        if (n != 2 || !is_qualified(a[0]) || !is_value(a[1]))
-            return "expected set Class.field VALUE (true, false, a number or a \"string\")";
-        return {};
-    }
-    if (cmd == "store") {
-        if (n != 2 || a[0].is_number() || a[1].kind != Arg::Kind::Integer)
-            return "expected store KEY VALUE (a whole number)";
-        if (a[1].integer < std::numeric_limits<int32_t>::min() ||
-            a[1].integer > std::numeric_limits<int32_t>::max())
-            return "a store value is a 32-bit whole number, got " + a[1].text;
-        return {};
-    }
-    if (cmd == "expect") {
-        if (n == 2 && a[0].kind == Arg::Kind::Word && (a[0].text == "active" || a[0].text == "inactive")) {
-            if (a[1].kind != Arg::Kind::String) return "expected expect " + a[0].text + " \"Object Name\"";
-            return {};
-        }
-        if (n == 4 && a[0].kind == Arg::Kind::Word && a[0].text == "store") {
-            if (a[1].is_number() || !is_operator(a[2]) || !a[3].is_number())
-                return "expected expect store KEY OP NUMBER";
-            return {};
-        }
-        if (n == 3 && is_qualified(a[0]) && is_operator(a[1]) && is_value(a[2])) {
-            if (a[2].kind == Arg::Kind::String && a[1].text != "==" && a[1].text != "!=")
-                return "a string is compared with == or != only";
-            return {};
-        }
-        return "expected expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive "
-               "\"Name\"";
-    }
-    if (cmd == "dump") {
-        if (n > 1 || (n == 1 && a[0].kind != Arg::Kind::String))
-            return "expected dump or dump \"Object Name\"";
-        return {};
-    }
-    if (cmd == "tap" || cmd == "down" || cmd == "up") {
-        if (n != 1 || a[0].kind != Arg::Kind::String) return "expected " + cmd + " \"Object Name\"";
-        return {};
-    }
-    if (cmd == "stick") {
-        if (n != 2 || !a[0].is_number() || !a[1].is_number()) return "expected stick X Y (each -1 to 1)";
-        if (std::fabs(a[0].number) > 1 || std::fabs(a[1].number) > 1)
-            return "a stick deflection is -1 to 1 on each axis";
-        return {};
-    }
-    if (cmd == "drag") {
-        if (n != 2 || !a[0].is_number() || !a[1].is_number()) return "expected drag DX DY (pixels, y up)";
-        return {};
-    }
-    if (cmd == "axis") {
-        if (n != 2 || a[0].kind != Arg::Kind::String || !a[1].is_number())
-            return "expected axis \"Name\" VALUE (-1 to 1)";
-        if (std::fabs(a[1].number) > 1) return "an axis value is -1 to 1";
-        return {};
-    }
-    if (cmd == "online" || cmd == "ads")
-        return "\"" + cmd + "\" needs the simulated ad networks, which this build of the game does not have";
-    return "unknown command \"" + cmd + "\"";
-}
-
 // ---- comparisons ------------------------------------------------------------------------------------
 
 bool compare(double got, std::string_view op, double want) {
@@ -233,6 +141,398 @@ bool compare(double got, std::string_view op, double want) {
 
 std::string value_text(const Arg& a) {
     return a.kind == Arg::Kind::String ? "\"" + a.text + "\"" : a.text;
+}
+
+// ---- the commands -----------------------------------------------------------------------------------
+
+using Args = std::vector<Arg>;
+struct CommandSpec;
+
+// The shapes a command's argument count does not settle: empty when the line is well formed, else why not
+// (usage(spec) for a plain "expected ...").
+using ShapeCheck = std::string (*)(const CommandSpec& spec, const Args& a);
+// Carries out a well-formed command: empty, or why it could not be done or the expectation that failed.
+using Handler = std::string (*)(ScenarioRunner& runner, const Args& a);
+
+struct CommandSpec {
+    std::string_view name;
+    size_t min_args;
+    size_t max_args;
+    std::string_view usage;  // what a line of the wrong shape is told it should read
+    ShapeCheck check;        // null: the count is all there is to check
+    Handler run;
+};
+
+constexpr size_t k_any = std::numeric_limits<size_t>::max();
+
+std::string usage(const CommandSpec& spec) {
+    return "expected " + std::string(spec.usage);
+}
+
+std::string object_name_only(const CommandSpec& spec, const Args& a) {
+    return a[0].kind == Arg::Kind::String ? std::string() : usage(spec);
+}
+
+// The first active, enabled component of `type`: on `object` when given, else anywhere in the scene.
+Component* find_target(Engine& engine, const TypeInfo& type, const SceneObject* object) {
+    auto pick = [&](const SceneObject& o) -> Component* {
+        for (const auto& c : o.components())
+            if (c->enabled() && c->type().is_a(type.type)) return c.get();
+        return nullptr;
+    };
+    if (object) return pick(*object);
+    for (SceneObject* o : engine.objects())
+        if (o->active_in_hierarchy())
+            if (Component* c = pick(*o)) return c;
+    return nullptr;
+}
+
+// A call's argument as the shape check let it through: a number or a string.
+CallArg call_arg(const Arg& a) {
+    CallArg out;
+    out.kind = a.kind == Arg::Kind::String    ? CallArg::Kind::String
+               : a.kind == Arg::Kind::Integer ? CallArg::Kind::Integer
+                                              : CallArg::Kind::Number;
+    out.integer = a.integer;
+    out.number = a.number;
+    out.text = a.text;
+    return out;
+}
+
+std::string check_scene(const CommandSpec& spec, const Args& a) {
+    if (a[0].kind != Arg::Kind::String && a[0].kind != Arg::Kind::Integer) return usage(spec);
+    if (a[0].kind == Arg::Kind::Integer && a[0].integer < 0) return "a build index is 0 or more";
+    return {};
+}
+
+std::string run_scene(ScenarioRunner& runner, const Args& a) {
+    const SceneManager& scenes = runner.engine().scenes();
+    const SceneEntry* entry = a[0].kind == Arg::Kind::String ? scenes.entry(a[0].text)
+                                                             : scenes.entry(static_cast<int>(a[0].integer));
+    if (!entry) return "no scene " + value_text(a[0]) + " in the build list";
+    return runner.load_scene(*entry);
+}
+
+std::string check_wait(const CommandSpec& spec, const Args& a) {
+    if (!a[0].is_number()) return usage(spec);
+    if (a[0].number < 0) return "a wait is 0 seconds or more";
+    return {};
+}
+
+std::string run_wait(ScenarioRunner& runner, const Args& a) {
+    return runner.wait(a[0].number);
+}
+
+std::string check_frames(const CommandSpec& spec, const Args& a) {
+    return a[0].kind == Arg::Kind::Integer && a[0].integer >= 0 ? std::string() : usage(spec);
+}
+
+std::string run_frames(ScenarioRunner& runner, const Args& a) {
+    runner.step_frames(static_cast<uint64_t>(a[0].integer));
+    return {};
+}
+
+std::string check_call(const CommandSpec& spec, const Args& a) {
+    const size_t n = a.size();
+    size_t i = 0;
+    if (a[i].kind == Arg::Kind::String) ++i;
+    if (i >= n || !is_qualified(a[i])) return usage(spec);
+    ++i;
+    if (i < n && !(a[i].is_number() || a[i].kind == Arg::Kind::String))
+        return "a call's argument is a number or a \"string\", got " + describe(a[i]);
+    if (i + 1 < n) return "too many arguments to call";
+    return {};
+}
+
+std::string run_call(ScenarioRunner& runner, const Args& a) {
+    size_t i = 0;
+    const SceneObject* object = nullptr;
+    if (a[0].kind == Arg::Kind::String) {
+        object = runner.engine().find_by_name_any(a[0].text);
+        if (!object) return "no object named \"" + a[0].text + "\"";
+        ++i;
+    }
+    const std::string& qualified = a[i].text;
+    const size_t dot = qualified.find('.');
+    CallText call;
+    call.type = qualified.substr(0, dot);
+    call.method = qualified.substr(dot + 1);
+    if (i + 1 < a.size()) call.arg = call_arg(a[i + 1]);
+    BoundCall bound;
+    if (std::string error = bind_call(runner.types(), call, bound); !error.empty()) return error;
+    Component* target = find_target(runner.engine(), *bound.type, object);
+    if (!target)
+        return object ? "object \"" + object->name() + "\" has no enabled " + bound.type->name + " component"
+                      : "no active, enabled " + bound.type->name + " component in the scene";
+    try {
+        bound.method->call(*target, bound.arg);
+    } catch (const std::exception& ex) {
+        return qualified + " threw: " + ex.what();
+    }
+    return {};
+}
+
+std::string check_set(const CommandSpec& spec, const Args& a) {
+    return is_qualified(a[0]) && is_value(a[1]) ? std::string() : usage(spec);
+}
+
+std::string run_set(ScenarioRunner& runner, const Args& a) {
+    const StaticFieldInfo* field = runner.types().find_static(a[0].text);
+    if (!field) return "no class-wide field \"" + a[0].text + "\"";
+    const Arg& v = a[1];
+    const bool is_bool_word = v.kind == Arg::Kind::Word;
+    switch (field->kind) {
+        case FieldKind::Bool:
+            if (is_bool_word)
+                field->set(v.text == "true");
+            else if (v.kind == Arg::Kind::Integer && (v.integer == 0 || v.integer == 1))
+                field->set(v.integer == 1);
+            else
+                return a[0].text + " is true or false, got " + describe(v);
+            return {};
+        case FieldKind::Int:
+            if (v.kind == Arg::Kind::Integer && v.integer >= std::numeric_limits<int>::min() &&
+                v.integer <= std::numeric_limits<int>::max())
+                field->set(static_cast<int>(v.integer));
+            else if (is_bool_word)
+                field->set(v.text == "true" ? 1 : 0);
+            else
+                return a[0].text + " is a whole number, got " + describe(v);
+            return {};
+        case FieldKind::Float:
+            if (!v.is_number()) return a[0].text + " is a number, got " + describe(v);
+            field->set(static_cast<float>(v.number));
+            return {};
+        case FieldKind::String:
+            if (v.kind != Arg::Kind::String) return a[0].text + " is a \"string\", got " + describe(v);
+            field->set(v.text);
+            return {};
+        default:
+            return a[0].text + " holds " + field_kind_name(field->kind) + ", which a scenario cannot set";
+    }
+}
+
+std::string check_store(const CommandSpec& spec, const Args& a) {
+    if (a[0].is_number() || a[1].kind != Arg::Kind::Integer) return usage(spec);
+    if (a[1].integer < std::numeric_limits<int32_t>::min() ||
+        a[1].integer > std::numeric_limits<int32_t>::max())
+        return "a store value is a 32-bit whole number, got " + a[1].text;
+    return {};
+}
+
+std::string run_store(ScenarioRunner& runner, const Args& a) {
+    ProgressStore* store = runner.engine().store();
+    if (!store) return "this run has no progress store";
+    store->write(a[0].text, static_cast<int32_t>(a[1].integer));
+    return {};
+}
+
+bool is_activity(const Arg& a) {
+    return a.kind == Arg::Kind::Word && (a.text == "active" || a.text == "inactive");
+}
+
+bool is_store_word(const Arg& a) {
+    return a.kind == Arg::Kind::Word && a.text == "store";
+}
+
+std::string check_expect(const CommandSpec& spec, const Args& a) {
+    const size_t n = a.size();
+    if (n == 2 && is_activity(a[0]))
+        return a[1].kind == Arg::Kind::String ? std::string()
+                                              : "expected expect " + a[0].text + " \"Object Name\"";
+    if (n == 4 && is_store_word(a[0])) {
+        if (a[1].is_number() || !is_operator(a[2]) || !a[3].is_number())
+            return "expected expect store KEY OP NUMBER";
+        return {};
+    }
+    if (n == 3 && is_qualified(a[0]) && is_operator(a[1]) && is_value(a[2])) {
+        if (a[2].kind == Arg::Kind::String && a[1].text != "==" && a[1].text != "!=")
+            return "a string is compared with == or != only";
+        return {};
+    }
+    return usage(spec);
+}
+
+std::string expect_activity(ScenarioRunner& runner, const Args& a) {
+    const SceneObject* o = runner.engine().find_by_name_any(a[1].text);
+    const bool want = a[0].text == "active";
+    if (!o) return "expected \"" + a[1].text + "\" " + a[0].text + ", got no object of that name";
+    if (o->active_in_hierarchy() != want)
+        return "expected \"" + a[1].text + "\" " + a[0].text + ", got " + (want ? "inactive" : "active");
+    return {};
+}
+
+std::string expect_store(ScenarioRunner& runner, const Args& a) {
+    ProgressStore* store = runner.engine().store();
+    if (!store) return "this run has no progress store";
+    const double got = store->read(a[1].text);
+    if (compare(got, a[2].text, a[3].number)) return {};
+    return "expected store " + a[1].text + " " + a[2].text + " " + a[3].text + ", got " + format_number(got);
+}
+
+std::string expect_field(ScenarioRunner& runner, const Args& a) {
+    const StaticFieldInfo* field = runner.types().find_static(a[0].text);
+    if (!field) return "no class-wide field \"" + a[0].text + "\"";
+    const std::string& op = a[1].text;
+    const Arg& want = a[2];
+    const FieldValue value = field->get();
+    std::string got;
+    bool ok = false;
+    if (want.kind == Arg::Kind::String) {
+        if (field->kind != FieldKind::String) return a[0].text + " is not text; compare it with a number";
+        const std::string& s = std::get<std::string>(value);
+        ok = (s == want.text) == (op == "==");
+        got = "\"" + s + "\"";
+    } else {
+        double number = 0;
+        if (field->kind == FieldKind::Bool)
+            number = std::get<bool>(value) ? 1 : 0;
+        else if (field->kind == FieldKind::Int)
+            number = std::get<int>(value);
+        else if (field->kind == FieldKind::Float)
+            number = std::get<float>(value);
+        else
+            return a[0].text + " holds " + field_kind_name(field->kind) + ", which expect cannot compare";
+        const double wanted = want.kind == Arg::Kind::Word ? (want.text == "true" ? 1 : 0) : want.number;
+        ok = compare(number, op, wanted);
+        got = field->kind == FieldKind::Bool ? (number != 0 ? "true" : "false") : format_number(number);
+    }
+    if (ok) return {};
+    return "expected " + a[0].text + " " + op + " " + value_text(want) + ", got " + got;
+}
+
+std::string run_expect(ScenarioRunner& runner, const Args& a) {
+    if (is_activity(a[0])) return expect_activity(runner, a);
+    if (is_store_word(a[0])) return expect_store(runner, a);
+    return expect_field(runner, a);
+}
+
+std::string check_dump(const CommandSpec& spec, const Args& a) {
+    return a.empty() || a[0].kind == Arg::Kind::String ? std::string() : usage(spec);
+}
+
+std::string run_dump(ScenarioRunner& runner, const Args& a) {
+    const SceneObject* o = nullptr;
+    if (!a.empty()) {
+        o = runner.engine().find_by_name_any(a[0].text);
+        if (!o) return "no object named \"" + a[0].text + "\"";
+    }
+    runner.dump(o);
+    return {};
+}
+
+UiInput* touch_input(ScenarioRunner& runner) {
+    return runner.engine().find_service<UiInput>();
+}
+
+// A press, release or both on the control named by a[0], and the frame that delivers it.
+template <bool (UiInput::*act)(SceneObject&, std::string&)>
+std::string run_touch(ScenarioRunner& runner, const Args& a, const char* command) {
+    UiInput* ui = touch_input(runner);
+    if (!ui) return "this run has no touch input";
+    SceneObject* target = runner.engine().find_by_name_any(a[0].text);
+    if (!target) return "no object named \"" + a[0].text + "\"";
+    std::string why;
+    if (!(ui->*act)(*target, why)) return std::string(command) + " \"" + a[0].text + "\": " + why;
+    runner.step_frames(1);
+    return {};
+}
+
+std::string run_tap(ScenarioRunner& runner, const Args& a) {
+    return run_touch<&UiInput::tap>(runner, a, "tap");
+}
+
+std::string run_down(ScenarioRunner& runner, const Args& a) {
+    return run_touch<&UiInput::press>(runner, a, "down");
+}
+
+std::string run_up(ScenarioRunner& runner, const Args& a) {
+    return run_touch<&UiInput::release>(runner, a, "up");
+}
+
+std::string check_stick(const CommandSpec& spec, const Args& a) {
+    if (!a[0].is_number() || !a[1].is_number()) return usage(spec);
+    if (std::fabs(a[0].number) > 1 || std::fabs(a[1].number) > 1)
+        return "a stick deflection is -1 to 1 on each axis";
+    return {};
+}
+
+// A stick deflection or drag of (a[0], a[1]), held or moved from the next frame on.
+template <bool (UiInput::*act)(Vec2, std::string&)>
+std::string run_motion(ScenarioRunner& runner, const Args& a, const char* command) {
+    UiInput* ui = touch_input(runner);
+    if (!ui) return "this run has no touch input";
+    std::string why;
+    if (!(ui->*act)({static_cast<float>(a[0].number), static_cast<float>(a[1].number)}, why))
+        return std::string(command) + ": " + why;
+    return {};
+}
+
+std::string run_stick(ScenarioRunner& runner, const Args& a) {
+    return run_motion<&UiInput::set_stick>(runner, a, "stick");
+}
+
+std::string check_drag(const CommandSpec& spec, const Args& a) {
+    return a[0].is_number() && a[1].is_number() ? std::string() : usage(spec);
+}
+
+std::string run_drag(ScenarioRunner& runner, const Args& a) {
+    return run_motion<&UiInput::drag>(runner, a, "drag");
+}
+
+std::string check_axis(const CommandSpec& spec, const Args& a) {
+    if (a[0].kind != Arg::Kind::String || !a[1].is_number()) return usage(spec);
+    if (std::fabs(a[1].number) > 1) return "an axis value is -1 to 1";
+    return {};
+}
+
+std::string run_axis(ScenarioRunner& runner, const Args& a) {
+    UiInput* ui = touch_input(runner);
+    if (!ui) return "this run has no input axes";
+    ui->set_axis(a[0].text, static_cast<float>(a[1].number));
+    return {};
+}
+
+// Every command of the language; ScenarioRunner.h describes them for scenario writers.
+constexpr CommandSpec k_commands[] = {
+    {"scene", 1, 1, "scene \"NAME\" or scene INDEX", check_scene, run_scene},
+    {"wait", 1, 1, "wait SECONDS", check_wait, run_wait},
+    {"frames", 1, 1, "frames COUNT (a whole number, 0 or more)", check_frames, run_frames},
+    // The shape check counts the rest: an object name may come first.
+    {"call", 1, k_any, "call Type.Method [ARG] or call \"Object\" Type.Method [ARG]", check_call, run_call},
+    {"set", 2, 2, "set Class.field VALUE (true, false, a number or a \"string\")", check_set, run_set},
+    {"store", 2, 2, "store KEY VALUE (a whole number)", check_store, run_store},
+    {"expect", 2, 4,
+     "expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive \"Name\"",
+     check_expect, run_expect},
+    {"dump", 0, 1, "dump or dump \"Object Name\"", check_dump, run_dump},
+    {"tap", 1, 1, "tap \"Object Name\"", object_name_only, run_tap},
+    {"down", 1, 1, "down \"Object Name\"", object_name_only, run_down},
+    {"up", 1, 1, "up \"Object Name\"", object_name_only, run_up},
+    {"stick", 2, 2, "stick X Y (each -1 to 1)", check_stick, run_stick},
+    {"drag", 2, 2, "drag DX DY (pixels, y up)", check_drag, run_drag},
+    {"axis", 2, 2, "axis \"Name\" VALUE (-1 to 1)", check_axis, run_axis},
+};
+
+// Commands of the language that this build of the game cannot carry out.
+constexpr std::string_view k_unavailable[] = {"online", "ads"};
+
+const CommandSpec* find_command(std::string_view name) {
+    for (const CommandSpec& spec : k_commands)
+        if (spec.name == name) return &spec;
+    return nullptr;
+}
+
+// Checks the argument shapes of one command; empty when it is well formed.
+std::string check_shape(const Command& c) {
+    for (std::string_view name : k_unavailable)
+        if (c.name == name)
+            return "\"" + c.name +
+                   "\" needs the simulated ad networks, which this build of the game does not have";
+    const CommandSpec* spec = find_command(c.name);
+    if (!spec) return "unknown command \"" + c.name + "\"";
+    if (c.args.size() < spec->min_args || c.args.size() > spec->max_args) return usage(*spec);
+    return spec->check ? spec->check(*spec, c.args) : std::string();
 }
 
 }  // namespace
@@ -340,32 +640,6 @@ std::string ScenarioRunner::load_scene(const SceneEntry& entry) {
     return {};
 }
 
-std::string ScenarioRunner::touch(const Command& c) {
-    UiInput* ui = engine_.find_service<UiInput>();
-    if (!ui) return "this run has no touch input";
-    const auto& a = c.args;
-    std::string why;
-    if (c.name == "stick") {
-        if (!ui->set_stick({static_cast<float>(a[0].number), static_cast<float>(a[1].number)}, why))
-            return "stick: " + why;
-        return {};
-    }
-    if (c.name == "drag") {
-        if (!ui->drag({static_cast<float>(a[0].number), static_cast<float>(a[1].number)}, why))
-            return "drag: " + why;
-        return {};
-    }
-    SceneObject* target = engine_.find_by_name_any(a[0].text);
-    if (!target) return "no object named \"" + a[0].text + "\"";
-    const bool ok = c.name == "tap"    ? ui->tap(*target, why)
-                    : c.name == "down" ? ui->press(*target, why)
-                                       : ui->release(*target, why);
-    if (!ok) return c.name + " \"" + a[0].text + "\": " + why;
-    // The frame that delivers the press (and release) to the control.
-    engine_.step_frame(frame_time_);
-    return {};
-}
-
 nlohmann::ordered_json ScenarioRunner::dump_json(const SceneObject* object) const {
     return state_json(engine_, *types_, object);
 }
@@ -374,247 +648,12 @@ void ScenarioRunner::dump(const SceneObject* object) {
     *out_ << dump_json(object).dump() << "\n";
 }
 
-namespace {
-
-// The first active, enabled component of `type`: on `object` when given, else anywhere in the scene.
-Component* find_target(Engine& engine, const TypeInfo& type, const SceneObject* object) {
-    auto pick = [&](const SceneObject& o) -> Component* {
-        for (const auto& c : o.components())
-            if (c->enabled() && c->type().is_a(type.type)) return c.get();
-        return nullptr;
-    };
-    if (object) return pick(*object);
-    for (SceneObject* o : engine.objects())
-        if (o->active_in_hierarchy())
-            if (Component* c = pick(*o)) return c;
-    return nullptr;
-}
-
-std::string split_type(const std::string& qualified, std::string& member) {
-    const size_t dot = qualified.find('.');
-    member = qualified.substr(dot + 1);
-    return qualified.substr(0, dot);
-}
-
-}  // namespace
-
 Outcome ScenarioRunner::run(const Scenario& scenario) {
     for (const Command& c : scenario.commands) {
-        const std::string where = scenario.name + ":" + std::to_string(c.line) + ": ";
-        std::string error;  // a command that could not be carried out
-        const auto& a = c.args;
-
-        if (c.name == "scene") {
-            const SceneEntry* entry = a[0].kind == Arg::Kind::String
-                                          ? engine_.scenes().entry(a[0].text)
-                                          : engine_.scenes().entry(static_cast<int>(a[0].integer));
-            if (!entry) {
-                error = "no scene " + value_text(a[0]) + " in the build list";
-            } else {
-                error = load_scene(*entry);
-            }
-        } else if (c.name == "wait") {
-            error = wait(a[0].number);
-        } else if (c.name == "frames") {
-            step_frames(static_cast<uint64_t>(a[0].integer));
-        } else if (c.name == "call") {
-            size_t i = 0;
-            const SceneObject* object = nullptr;
-            if (a[0].kind == Arg::Kind::String) {
-                object = engine_.find_by_name_any(a[0].text);
-                if (!object) error = "no object named \"" + a[0].text + "\"";
-                ++i;
-            }
-            std::string method_name;
-            const std::string type_name = split_type(a[i].text, method_name);
-            const TypeInfo* type = error.empty() ? types_->find(type_name) : nullptr;
-            const MethodInfo* method = type ? type->method(method_name) : nullptr;
-            if (!error.empty()) {
-            } else if (!type) {
-                error = "no component type \"" + type_name + "\"";
-            } else if (!method) {
-                error = "no bindable method \"" + method_name + "\" in " + type_name;
-            } else {
-                Component* target = find_target(engine_, *type, object);
-                const Arg* arg = i + 1 < a.size() ? &a[i + 1] : nullptr;
-                MethodArg value;
-                switch (method->arg) {
-                    case ArgKind::None:
-                        if (arg) error = a[i].text + " takes no argument";
-                        break;
-                    case ArgKind::Int:
-                        if (!arg || arg->kind != Arg::Kind::Integer ||
-                            arg->integer < std::numeric_limits<int>::min() ||
-                            arg->integer > std::numeric_limits<int>::max())
-                            error = a[i].text + " takes a whole number";
-                        else
-                            value = static_cast<int>(arg->integer);
-                        break;
-                    case ArgKind::Float:
-                        if (!arg || !arg->is_number())
-                            error = a[i].text + " takes a number";
-                        else
-                            value = static_cast<float>(arg->number);
-                        break;
-                    case ArgKind::String:
-                        if (!arg || arg->kind != Arg::Kind::String)
-                            error = a[i].text + " takes a \"string\"";
-                        else
-                            value = arg->text;
-                        break;
-                }
-                if (error.empty() && !target) {
-                    error = object ? "object \"" + object->name() + "\" has no enabled " + type_name +
-                                         " component"
-                                   : "no active, enabled " + type_name + " component in the scene";
-                }
-                if (error.empty()) {
-                    try {
-                        method->call(*target, value);
-                    } catch (const std::exception& ex) {
-                        error = a[i].text + " threw: " + ex.what();
-                    }
-                }
-            }
-        } else if (c.name == "set") {
-            const StaticFieldInfo* field = types_->find_static(a[0].text);
-            const Arg& v = a[1];
-            if (!field) {
-                error = "no class-wide field \"" + a[0].text + "\"";
-            } else {
-                const bool is_bool_word = v.kind == Arg::Kind::Word;
-                switch (field->kind) {
-                    case FieldKind::Bool:
-                        if (is_bool_word)
-                            field->set(v.text == "true");
-                        else if (v.kind == Arg::Kind::Integer && (v.integer == 0 || v.integer == 1))
-                            field->set(v.integer == 1);
-                        else
-                            error = a[0].text + " is true or false, got " + describe(v);
-                        break;
-                    case FieldKind::Int:
-                        if (v.kind == Arg::Kind::Integer && v.integer >= std::numeric_limits<int>::min() &&
-                            v.integer <= std::numeric_limits<int>::max())
-                            field->set(static_cast<int>(v.integer));
-                        else if (is_bool_word)
-                            field->set(v.text == "true" ? 1 : 0);
-                        else
-                            error = a[0].text + " is a whole number, got " + describe(v);
-                        break;
-                    case FieldKind::Float:
-                        if (v.is_number())
-                            field->set(static_cast<float>(v.number));
-                        else
-                            error = a[0].text + " is a number, got " + describe(v);
-                        break;
-                    case FieldKind::String:
-                        if (v.kind == Arg::Kind::String)
-                            field->set(v.text);
-                        else
-                            error = a[0].text + " is a \"string\", got " + describe(v);
-                        break;
-                    default:
-                        error = a[0].text + " holds " + field_kind_name(field->kind) +
-                                ", which a scenario cannot set";
-                        break;
-                }
-            }
-        } else if (c.name == "store") {
-            if (ProgressStore* store = engine_.store()) {
-                store->write(a[0].text, static_cast<int32_t>(a[1].integer));
-            } else {
-                error = "this run has no progress store";
-            }
-        } else if (c.name == "expect") {
-            if (a[0].kind == Arg::Kind::Word && (a[0].text == "active" || a[0].text == "inactive")) {
-                const SceneObject* o = engine_.find_by_name_any(a[1].text);
-                const bool want = a[0].text == "active";
-                if (!o) {
-                    *err_ << where << "expected \"" << a[1].text << "\" " << a[0].text
-                          << ", got no object of that name\n";
-                    return Outcome::failed;
-                }
-                if (o->active_in_hierarchy() != want) {
-                    *err_ << where << "expected \"" << a[1].text << "\" " << a[0].text << ", got "
-                          << (want ? "inactive" : "active") << "\n";
-                    return Outcome::failed;
-                }
-            } else if (a[0].kind == Arg::Kind::Word && a[0].text == "store") {
-                ProgressStore* store = engine_.store();
-                const double got = store ? store->read(a[1].text) : 0;
-                if (!store) {
-                    error = "this run has no progress store";
-                } else if (!compare(got, a[2].text, a[3].number)) {
-                    *err_ << where << "expected store " << a[1].text << " " << a[2].text << " " << a[3].text
-                          << ", got " << format_number(got) << "\n";
-                    return Outcome::failed;
-                }
-            } else {
-                const StaticFieldInfo* field = types_->find_static(a[0].text);
-                const Arg& want = a[2];
-                const std::string& op = a[1].text;
-                if (!field) {
-                    error = "no class-wide field \"" + a[0].text + "\"";
-                } else {
-                    const FieldValue value = field->get();
-                    std::string got;
-                    bool ok = false;
-                    if (want.kind == Arg::Kind::String) {
-                        if (field->kind != FieldKind::String) {
-                            error = a[0].text + " is not text; compare it with a number";
-                        } else {
-                            const std::string& s = std::get<std::string>(value);
-                            ok = (s == want.text) == (op == "==");
-                            got = "\"" + s + "\"";
-                        }
-                    } else {
-                        double number = 0;
-                        bool numeric = true;
-                        if (field->kind == FieldKind::Bool)
-                            number = std::get<bool>(value) ? 1 : 0;
-                        else if (field->kind == FieldKind::Int)
-                            number = std::get<int>(value);
-                        else if (field->kind == FieldKind::Float)
-                            number = std::get<float>(value);
-                        else
-                            numeric = false;
-                        const double wanted =
-                            want.kind == Arg::Kind::Word ? (want.text == "true" ? 1 : 0) : want.number;
-                        if (!numeric) {
-                            error = a[0].text + " holds " + field_kind_name(field->kind) +
-                                    ", which expect cannot compare";
-                        } else {
-                            ok = compare(number, op, wanted);
-                            got = field->kind == FieldKind::Bool ? (number != 0 ? "true" : "false")
-                                                                 : format_number(number);
-                        }
-                    }
-                    if (error.empty() && !ok) {
-                        *err_ << where << "expected " << a[0].text << " " << op << " " << value_text(want)
-                              << ", got " << got << "\n";
-                        return Outcome::failed;
-                    }
-                }
-            }
-        } else if (c.name == "tap" || c.name == "down" || c.name == "up" || c.name == "stick" ||
-                   c.name == "drag") {
-            error = touch(c);
-        } else if (c.name == "axis") {
-            if (UiInput* ui = engine_.find_service<UiInput>())
-                ui->set_axis(a[0].text, static_cast<float>(a[1].number));
-            else
-                error = "this run has no input axes";
-        } else if (c.name == "dump") {
-            const SceneObject* o = nullptr;
-            if (!a.empty()) {
-                o = engine_.find_by_name_any(a[0].text);
-                if (!o) error = "no object named \"" + a[0].text + "\"";
-            }
-            if (error.empty()) dump(o);
-        }
-
-        if (!error.empty()) {
-            *err_ << where << error << "\n";
+        // Parsing let through only commands of the table, each of its shape.
+        const CommandSpec* spec = find_command(c.name);
+        if (std::string error = spec->run(*this, c.args); !error.empty()) {
+            *err_ << scenario.name << ":" << c.line << ": " << error << "\n";
             return Outcome::failed;
         }
     }

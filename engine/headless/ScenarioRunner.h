@@ -8,20 +8,21 @@
 //   call "Object" Type.Method [ARG]            on that object's component; ARG: number or "text"
 //   set Class.field VALUE                      a class-wide field; VALUE: true, false, number or "text"
 //   store KEY VALUE                            a progress-store value (a whole number)
-//   expect Class.field OP NUMBER               OP: == != < <= > >= (floats compare with a small tolerance;
-//   expect store KEY OP NUMBER                 true and false stand for 1 and 0)
+//   expect Class.field OP VALUE                OP: == != < <= > >= (floats compare with a small tolerance;
+//   expect store KEY OP NUMBER                 true and false stand for 1 and 0; a "text" value takes == !=)
 //   expect active "Name"  expect inactive "Name"
-//   tap "Name"  down "Name"  up "Name"       press and release / press / release a control by its object's
-//                                            name, through the same path as a finger; steps the frame that
-//                                            delivers it (fails if the control is inactive, covered or not
-//                                            interactable)
-//   stick X Y                                hold the on-screen stick at a deflection (-1..1) until changed;
-//                                            stick 0 0 lets go
-//   drag DX DY                               move a finger on the drag area by pixels (y up) over the next
-//   frame axis "Name" VALUE                        hold an input axis ("Horizontal", "Vertical": the keys) at
-//   -1..1
-//                                            until changed
+//   tap "Name"  down "Name"  up "Name"         press and release / press / release a control by its
+//                                              object's name, through the same path as a finger; steps the
+//                                              frame that delivers it (fails if the control is inactive,
+//                                              covered or not interactable)
+//   stick X Y                                  hold the on-screen stick at a deflection (-1..1) until
+//                                              changed; stick 0 0 lets go
+//   drag DX DY                                 move a finger on the drag area by pixels (y up) over the
+//                                              next frame
+//   axis "Name" VALUE                          hold an input axis ("Horizontal", "Vertical": the keys) at
+//                                              -1..1 until changed
 //   dump                  dump "Name"          the state as one line of JSON (see StateDump.h)
+//   online ...            ads ...              need the simulated ad networks: refused by this build
 //
 // `#` starts a comment, strings are in double quotes (\" and \\ inside). Messages read "FILE:LINE: ...".
 #pragma once
@@ -109,8 +110,6 @@ class ScenarioRunner {
     static constexpr uint64_t k_max_wait_frames = 1'000'000;
 
   private:
-    std::string touch(const Command& c);
-
     Engine& engine_;
     const TypeRegistry* types_;
     float frame_time_;

@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/data/BuildList.h"
 #include "engine/data/SceneData.h"
 #include "engine/headless/HeadlessGame.h"
 #include "engine/headless/ScenarioRunner.h"
@@ -160,8 +161,8 @@ int WindowedGame::open() {
         m.err << e << "\n";
         data_ok = false;
     }
-    if (std::string e = m.engine->scenes().load_build_list((scenes_dir / "build.json").string());
-        !e.empty()) {
+    for (const std::string& e :
+         data::load_build_list(m.engine->scenes(), (scenes_dir / "build.json").string(), data.string())) {
         m.err << e << "\n";
         data_ok = false;
     }

@@ -28,8 +28,7 @@ void Button::pointer_released(const PointerEvent& e) {
 
 void Button::reflect(TypeBuilder<Button>& t) {
     t.property("interactable", &Button::interactable, &Button::set_interactable)
-        .field("on_click", &Button::on_click)
-        .field("on_click_targets", &Button::on_click_targets);
+        .calls("on_click", &Button::on_click, "on_click_targets", &Button::on_click_targets);
 }
 
 }  // namespace engine

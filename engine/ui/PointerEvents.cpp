@@ -17,10 +17,10 @@ void PointerEvents::pointer_released(const PointerEvent& e) {
 }
 
 void PointerEvents::reflect(TypeBuilder<PointerEvents>& t) {
-    t.field("on_pointer_down", &PointerEvents::on_pointer_down)
-        .field("on_pointer_down_targets", &PointerEvents::on_pointer_down_targets)
-        .field("on_pointer_up", &PointerEvents::on_pointer_up)
-        .field("on_pointer_up_targets", &PointerEvents::on_pointer_up_targets);
+    t.calls("on_pointer_down", &PointerEvents::on_pointer_down, "on_pointer_down_targets",
+            &PointerEvents::on_pointer_down_targets)
+        .calls("on_pointer_up", &PointerEvents::on_pointer_up, "on_pointer_up_targets",
+               &PointerEvents::on_pointer_up_targets);
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 //   "on_click_targets": ["#level", "#game", null]
 // A call is "Type.Method" or "Type.Method(argument)" where the argument is a whole number, a number
 // ("2.5"; a whole number also serves a float method) or a double-quoted string with \" and \\ escapes.
+// The text is read by bind_call_text (MethodCall.h), as the scene checker reads it.
 // A missing or null target is the control's own object. The method runs on the first component of that
 // type on the target, enabled or not. Bad entries are logged once with the control and the entry, and
 // skipped; nothing here throws into the frame.

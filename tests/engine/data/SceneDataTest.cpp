@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/EngineTypes.h"
 #include "engine/core/Log.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Widgets.h"
 
 namespace engine::data {
@@ -40,6 +41,12 @@ class DataProbe : public Component {
     TemplateRef spawn;
     std::vector<TemplateRef> spawns;
 
+    // Bindable methods, for bound calls; they count what they were given.
+    int pings = 0;
+    int taken = 0;
+    void Ping() { ++pings; }
+    void Take(int n) { taken += n; }
+
     // Fields are set before anything of the scene or copy wakes.
     int awakes = 0;
     bool target_set_at_awake = false;
@@ -63,7 +70,9 @@ class DataProbe : public Component {
             .field("amounts", &DataProbe::amounts)
             .field("names", &DataProbe::names)
             .field("spawn", &DataProbe::spawn)
-            .field("spawns", &DataProbe::spawns);
+            .field("spawns", &DataProbe::spawns)
+            .method("Ping", &DataProbe::Ping)
+            .method("Take", &DataProbe::Take);
     }
 };
 
@@ -94,6 +103,31 @@ const std::vector<BadCase> k_bad_cases = {
      {R"(bad/bad_ref_text.json: objects[0].components[0] (DataProbe).target: expected an object reference "#id", got a string ("a"))"}},
     {"bad/bad_template_field.json",
      {R"(bad/bad_template_field.json: objects[0].components[0] (DataProbe).spawn: no template named "Nothing")"}},
+    {"bad/call_faults.json",
+     {R"(bad/call_faults.json: objects[0].components[1] (Button).on_click[0]: no component type "Nope")",
+      R"(bad/call_faults.json: objects[0].components[1] (Button).on_click[1]: no bindable method "Pong" in DataProbe)",
+      "bad/call_faults.json: objects[0].components[1] (Button).on_click[2]: DataProbe.Take takes a whole "
+      "number, "
+      "got a string",
+      "bad/call_faults.json: objects[0].components[1] (Button).on_click[3]: DataProbe.Ping takes no "
+      "argument, got "
+      "a whole number",
+      "bad/call_faults.json: objects[0].components[1] (Button).on_click[4]: expected Type.Method or "
+      "Type.Method(argument)",
+      "bad/call_faults.json: objects[0].components[2] (PointerEvents).on_pointer_up[0]: DataProbe.Take takes "
+      "a "
+      "whole number, got no argument"}},
+    // A dangling target is one error (the reference's), not a second one for the call.
+    {"bad/call_targets.json",
+     {R"(bad/call_targets.json: objects[1].components[0] (Button).on_click_targets[2]: no object with id "gone")",
+      R"(bad/call_targets.json: objects[1].components[0] (Button).on_click[0]: DataProbe.Ping runs on object "bare", which has no DataProbe component)",
+      R"(bad/call_targets.json: objects[1].components[0] (Button).on_click[1]: DataProbe.Ping runs on its own object "Panel" (no target given), which has no DataProbe component)",
+      "bad/call_targets.json: objects[1].components[1] (PointerEvents).on_pointer_down_targets: more targets "
+      "(1) "
+      "than calls (0) in on_pointer_down: the extra targets are never used"}},
+    // The template's call meets the target the use gives it.
+    {"bad/template_call_target.json",
+     {R"(bad/template_call_target.json: objects[1] (template Clicker components[1] (Button).on_click[0]): DataProbe.Ping runs on object "bare", which has no DataProbe component)"}},
     {"bad/broken_template_field.json",
      {R"(bad/broken_template_field.json: objects[0].components[0] (DataProbe).spawns[1]: template "Broken" has errors and cannot be used)"}},
     {"bad/cyclic_template.json",
@@ -328,6 +362,20 @@ TEST_F(SceneDataTest, GoodSceneBuildsEveryObjectFieldAndReference) {
     EXPECT_EQ(w->screens[2].get(), top_lid);
 }
 
+// The checker and the button read a call alike: what passed the check runs, on the object it named.
+TEST_F(SceneDataTest, CheckedCallsRunOnTheirTargetsOrTheirOwnObject) {
+    ASSERT_TRUE(load_good());
+    SceneObject* watcher = engine.find_by_name_any("Watcher");
+    ASSERT_NE(watcher, nullptr);
+    Button* button = watcher->get_component<Button>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->click_bindings().valid_count(), 3u);
+    button->click();
+    EXPECT_EQ(probe_of(watcher)->pings, 1);
+    EXPECT_EQ(probe_of(engine.find_by_name_any("Box"))->taken, 3);
+    EXPECT_EQ(probe_of(child(engine.find_by_name_any("Stack"), "Crate"))->taken, -1);
+}
+
 // ---- templates ------------------------------------------------------------------------------------------
 
 TEST_F(SceneDataTest, InstantiatedCopiesPointInsideThemselvesAndTakeTheGivenPose) {
@@ -384,7 +432,8 @@ TEST_F(SceneDataTest, InstantiatedCopiesPointInsideThemselvesAndTakeTheGivenPose
 TEST_F(SceneDataTest, TemplateFolderReportsBadTemplatesAndKeepsTheValidOnes) {
     EXPECT_EQ(template_errors, k_template_errors);
     // A template may name itself in a template field (Respawn): only using itself is a cycle.
-    EXPECT_EQ(library.template_names(), (std::vector<std::string>{"BigCrate", "Crate", "Respawn", "Stack"}));
+    EXPECT_EQ(library.template_names(),
+              (std::vector<std::string>{"BigCrate", "Clicker", "Crate", "Respawn", "Stack"}));
     for (const char* bad : {"Broken", "LoopA", "LoopB", "Spawner"}) {
         SCOPED_TRACE(bad);
         const TemplateRef ref = library.find_template(bad);
@@ -449,7 +498,7 @@ TEST(SceneDataCheckAll, ReportsTemplatesAndEveryListedScene) {
 
     // A build list that cannot be read stops the check after the template errors.
     std::vector<std::string> no_list = k_template_errors;
-    no_list.push_back("no_build.json: cannot open the build list");
+    no_list.push_back("no_build.json: cannot open the file (it does not exist)");
     EXPECT_EQ(check_all(k_dir + "/no_build.json", k_dir + "/templates", k_dir), no_list);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/audio/SoundSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/data/BuildList.h"
 #include "engine/data/SceneData.h"
 #include "engine/effects/CameraShake.h"
 #include "engine/physics/Colliders.h"
@@ -67,7 +68,8 @@ class GamePlayTest : public ::testing::Test, protected game_test::GameTestWorld 
         ReturnToThePlayer::resetDist = 3;
         store.write(keys::Torches, 4);
         EXPECT_TRUE(library.load_templates(k_dir + "/templates").empty());
-        EXPECT_EQ(engine.scenes().load_build_list(k_dir + "/build.json"), "");
+        EXPECT_EQ(engine::data::load_build_list(engine.scenes(), k_dir + "/build.json"),
+                  std::vector<std::string>{});
     }
     ~GamePlayTest() override {
         SelectionDemoScript::isWeaponDemo = 0;

@@ -8,7 +8,7 @@
 #include "engine/headless/HeadlessGame.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/platform/WindowedGame.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);

@@ -59,7 +59,7 @@
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
 #include "game/player/Controller.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 #include "game/state/ProgressKeys.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 
 namespace {
 using bench::g_allocations;

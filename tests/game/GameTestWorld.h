@@ -6,7 +6,7 @@
 #include "engine/data/SceneData.h"
 #include "engine/platform/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 
 namespace game_test {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/EngineTypes.h"
+#include "engine/runtime/EngineTypes.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Widgets.h"
 

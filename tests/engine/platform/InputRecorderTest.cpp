@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/EngineTypes.h"
+#include "engine/runtime/EngineTypes.h"
 #include "engine/platform/InputRecorder.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"

@@ -30,7 +30,7 @@
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/Widgets.h"
 #include "game/player/Controller.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 
 namespace engine::test {
 namespace {

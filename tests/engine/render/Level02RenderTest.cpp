@@ -9,7 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 #include "tests/engine/render/RenderTestSupport.h"
 
 namespace engine::test {

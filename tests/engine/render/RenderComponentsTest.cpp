@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/EngineTypes.h"
+#include "engine/runtime/EngineTypes.h"
 #include "engine/core/Log.h"
 #include "engine/data/SceneData.h"
 #include "engine/platform/ServiceSet.h"
@@ -22,7 +22,7 @@
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Widgets.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 
 namespace engine::test {
 namespace {

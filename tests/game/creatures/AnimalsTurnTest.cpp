@@ -24,7 +24,7 @@
 #include "game/level/MyGamePlay.h"
 #include "game/menu/FadeManager.h"
 #include "game/menu/SelectionDemoScript.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 #include "tests/game/GameTestWorld.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/nav/NavWorld.h"
 #include "engine/platform/ServiceSet.h"
 #include "game/creatures/randommove.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 #include "tests/game/GameTestWorld.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "game/missions/LevelScript.h"
 #include "game/player/Controller.h"
 #include "game/player/MyPlayer.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 #include "game/state/ProgressKeys.h"
 #include "tests/game/GameTestWorld.h"
 

@@ -23,7 +23,7 @@
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/LevelScript.h"
 #include "game/missions/LightTrigerAction.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 #include "game/state/ProgressKeys.h"
 #include "tests/game/GameTestWorld.h"
 

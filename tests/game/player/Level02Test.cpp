@@ -17,7 +17,7 @@
 #include "engine/nav/NavWorld.h"
 #include "engine/platform/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 
 namespace {
 

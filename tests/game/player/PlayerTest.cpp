@@ -15,7 +15,7 @@
 #include "game/menu/SelectionDemoScript.h"
 #include "game/player/Controller.h"
 #include "game/player/MyPlayer.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 #include "tests/game/GameTestWorld.h"
 
 namespace {

@@ -51,7 +51,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/StaticGeometry.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/UiInput.h"
 #include "engine/ui/UiLayout.h"

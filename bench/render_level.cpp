@@ -19,7 +19,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/SceneData.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/render/DepthOfField.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/ParticleService.h"

@@ -4,7 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/data/SceneData.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 #include "game/GameTypes.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/data/SceneData.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/render/Camera.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"

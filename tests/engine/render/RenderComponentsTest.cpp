@@ -8,7 +8,7 @@
 #include "engine/runtime/EngineTypes.h"
 #include "engine/core/Log.h"
 #include "engine/data/SceneData.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/HeightFog.h"

@@ -13,7 +13,7 @@
 #include "engine/data/SceneData.h"
 #include "engine/effects/CameraShake.h"
 #include "engine/nav/NavMeshAgent.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"

@@ -11,7 +11,7 @@
 #include "engine/data/SceneData.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavWorld.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "game/creatures/randommove.h"
 #include "game/GameTypes.h"
 #include "tests/game/GameTestWorld.h"

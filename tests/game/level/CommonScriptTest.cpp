@@ -13,7 +13,7 @@
 #include "engine/core/Random.h"
 #include "engine/data/SceneData.h"
 #include "engine/effects/CameraShake.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/store/ProgressStore.h"

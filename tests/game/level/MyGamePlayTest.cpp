@@ -13,7 +13,7 @@
 #include "engine/data/SceneData.h"
 #include "engine/effects/CameraShake.h"
 #include "engine/platform/PlatformSettings.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"

@@ -14,7 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/SceneData.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Widgets.h"
 #include "game/level/CommonScript.h"

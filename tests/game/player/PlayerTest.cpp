@@ -10,7 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/SceneData.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/ui/UiInput.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/player/Controller.h"

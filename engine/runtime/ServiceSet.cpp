@@ -1,4 +1,4 @@
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 
 #include "engine/anim/AnimationService.h"
 #include "engine/audio/AudioService.h"

@@ -1,5 +1,5 @@
 // The windowed run: everything HeadlessGame sets up, plus the window, the renderer and sound.
-#include "engine/platform/WindowedGame.h"
+#include "engine/runtime/WindowedGame.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,21 +11,28 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/data/SceneData.h"
-#include "engine/headless/HeadlessGame.h"
 #include "engine/headless/ScenarioRunner.h"
 #include "engine/platform/GameLoop.h"
-#include "engine/platform/InputRecorder.h"
 #include "engine/platform/PlatformSettings.h"
-#include "engine/platform/ServiceSet.h"
 #include "engine/platform/Window.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/PngWriter.h"
+#include "engine/runtime/HeadlessGame.h"
+#include "engine/runtime/InputRecorder.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/UiInput.h"
 
-namespace engine::platform {
+namespace engine::runtime {
 
 namespace fs = std::filesystem;
+using platform::clear_quit_request;
+using platform::EventPump;
+using platform::GameLoop;
+using platform::InputSink;
+using platform::quit_requested;
+using platform::Window;
+using platform::WindowSettings;
 
 namespace {
 
@@ -69,7 +76,7 @@ class Presenter final : public EngineService {
 }  // namespace
 
 struct WindowedGame::Impl {
-    headless::Options options;
+    Options options;
     std::ostream& out;
     std::ostream& err;
 
@@ -85,7 +92,7 @@ struct WindowedGame::Impl {
     std::unique_ptr<InputRecorder> recorder;
     SceneEntry first;
 
-    Impl(const headless::Options& o, std::ostream& out_stream, std::ostream& err_stream)
+    Impl(const Options& o, std::ostream& out_stream, std::ostream& err_stream)
         : options(o), out(out_stream), err(err_stream) {}
 
     ~Impl() {
@@ -113,7 +120,7 @@ struct WindowedGame::Impl {
     }
 };
 
-WindowedGame::WindowedGame(const headless::Options& options, std::ostream& out, std::ostream& err)
+WindowedGame::WindowedGame(const Options& options, std::ostream& out, std::ostream& err)
     : impl_(std::make_unique<Impl>(options, out, err)) {}
 
 WindowedGame::~WindowedGame() = default;
@@ -133,8 +140,8 @@ render::GlRenderer& WindowedGame::renderer() {
 
 int WindowedGame::open() {
     Impl& m = *impl_;
-    const headless::Options& o = m.options;
-    const fs::path data = headless::data_folder(o);
+    const Options& o = m.options;
+    const fs::path data = data_folder(o);
     const fs::path scenes_dir = data / "scenes";
 
     clear_quit_request();  // a quit asked for by an earlier run in this process is not this run's
@@ -168,7 +175,7 @@ int WindowedGame::open() {
     if (!data_ok) return m.fail("the game's scene data has errors (morvane --check-scenes lists them all)");
     m.engine->set_scene_builder(m.library.get());
     m.engine->set_store(m.store.get());
-    m.services = std::make_unique<ServiceSet>(*m.engine, headless::nav_cache_folder());
+    m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder());
     // A screenshot has nothing to hear.
     if (o.screenshot.empty()) m.services->audio().set_device(SdlAudioDevice::open_or_silent());
 
@@ -179,7 +186,7 @@ int WindowedGame::open() {
     m.engine->add_service(m.presenter.get());  // after the renderer: it shows what the renderer drew
     m.loop = std::make_unique<GameLoop>(*m.window, *m.engine, m.services->input(), m.renderer.get());
 
-    if (!headless::first_scene(o, m.engine->scenes(), k_default_scene, m.first, m.err)) return 1;
+    if (!first_scene(o, m.engine->scenes(), k_default_scene, m.first, m.err)) return 1;
     if (!m.engine->load_scene_now(m.first)) {
         for (const std::string& e : m.library->last_errors())
             m.err << e << "\n";
@@ -225,7 +232,7 @@ bool WindowedGame::write_screenshot(const std::string& path, std::string& error)
 
 int WindowedGame::run() {
     Impl& m = *impl_;
-    const headless::Options& o = m.options;
+    const Options& o = m.options;
     if (!o.screenshot.empty()) {
         // Fixed frames, drawn once at the end: the same options give the same picture.
         if (!o.script.empty()) {
@@ -263,7 +270,7 @@ int WindowedGame::close() {
     return 0;
 }
 
-int run_windowed(const headless::Options& options, std::ostream& out, std::ostream& err) {
+int run_windowed(const Options& options, std::ostream& out, std::ostream& err) {
     WindowedGame game(options, out, err);
     if (const int code = game.open(); code != 0) return code;
     const int code = game.run();
@@ -271,4 +278,4 @@ int run_windowed(const headless::Options& options, std::ostream& out, std::ostre
     return code != 0 ? code : closed;
 }
 
-}  // namespace engine::platform
+}  // namespace engine::runtime

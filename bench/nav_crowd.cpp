@@ -18,11 +18,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/nav/NavDetour.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavTypes.h"
 #include "engine/nav/NavWorld.h"
+#include "engine/nav/detail/NavDetour.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/physics/BulletWorld.h"
 #include "engine/physics/Colliders.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/detail/BulletWorld.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <limits>
 
 #include "engine/core/Log.h"
-#include "engine/nav/NavDetour.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/detail/NavDetour.h"
 #include "engine/physics/StaticGeometry.h"
 
 namespace engine::nav {

@@ -7,9 +7,9 @@
 #include <exception>
 
 #include "engine/core/Log.h"
-#include "engine/physics/BulletWorld.h"
 #include "engine/physics/Colliders.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/detail/BulletWorld.h"
 
 namespace engine {
 

@@ -150,6 +150,7 @@ void OurLayer(benchmark::State& state) {
         state.SkipWithError("no mesh");
         return;
     }
+    world.add_service(&navigation);
     const Herd herd = make_herd(navigation.mesh(), count);
     std::vector<nav::NavMeshAgent*> agents;
     world.begin_batch();
@@ -174,6 +175,7 @@ void OurLayer(benchmark::State& state) {
         one_step();
     report(state, count, g_allocations.load() - before);
     state.counters["in_crowd"] = navigation.crowd_agent_count();
+    world.remove_service(&navigation);
     dtAllocSetCustom(nullptr, nullptr);
 }
 

@@ -970,12 +970,9 @@ struct GlRenderer::Impl {
     }
 };
 
-GlRenderer::GlRenderer(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>(engine)) {
-    engine_.add_service(this);
-}
+GlRenderer::GlRenderer(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
 
 GlRenderer::~GlRenderer() {
-    engine_.remove_service(this);
     impl_->release();
 }
 

@@ -1,3 +1,4 @@
+// Makes the engine services and joins them to the frame loop in the order written in ServiceSet.h.
 #include "engine/runtime/ServiceSet.h"
 
 #include "engine/anim/AnimationService.h"
@@ -5,36 +6,45 @@
 #include "engine/effects/EffectsService.h"
 #include "engine/nav/NavWorld.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/GlRenderer.h"
 #include "engine/render/ParticleService.h"
 #include "engine/ui/UiInput.h"
 
 namespace engine {
 
-ServiceSet::ServiceSet(Engine& engine, const std::string& nav_cache_dir) : engine_(engine) {
-    input_ = std::make_unique<UiInput>();
-    engine.add_service(input_.get());
-    physics_ = std::make_unique<PhysicsWorld>(engine);              // joins by itself
-    nav_ = std::make_unique<nav::NavWorld>(engine, nav_cache_dir);  // joins by itself
-    animation_ = std::make_unique<AnimationService>();
-    engine.add_service(animation_.get());
-    effects_ = std::make_unique<EffectsService>();
-    engine.add_service(effects_.get());
-    particles_ = std::make_unique<ParticleService>();
-    engine.add_service(particles_.get());
-    audio_ = std::make_unique<AudioService>();
-    engine.add_service(audio_.get());
+ServiceSet::ServiceSet(Engine& engine, const std::string& nav_cache_dir)
+    : engine_(engine),
+      input_(std::make_unique<UiInput>()),
+      physics_(std::make_unique<PhysicsWorld>(engine)),
+      nav_(std::make_unique<nav::NavWorld>(engine, nav_cache_dir)),
+      animation_(std::make_unique<AnimationService>()),
+      effects_(std::make_unique<EffectsService>()),
+      particles_(std::make_unique<ParticleService>()),
+      audio_(std::make_unique<AudioService>()) {
+    joined_.reserve(9);
+    join(*input_);
+    join(*physics_);
+    join(*nav_);
+    join(*animation_);
+    join(*effects_);
+    join(*particles_);
+    join(*audio_);
 }
 
 ServiceSet::~ServiceSet() {
-    // Components let go of their services as they are destroyed, so the objects go first.
     engine_.destroy_all_objects();
-    engine_.remove_service(audio_.get());
-    engine_.remove_service(particles_.get());
-    engine_.remove_service(effects_.get());
-    engine_.remove_service(animation_.get());
-    nav_.reset();
-    physics_.reset();
-    engine_.remove_service(input_.get());
+    for (auto it = joined_.rbegin(); it != joined_.rend(); ++it)
+        engine_.remove_service(*it);
+}
+
+void ServiceSet::attach_renderer(render::GlRenderer& renderer, EngineService* presenter) {
+    join(renderer);
+    if (presenter) join(*presenter);
+}
+
+void ServiceSet::join(EngineService& service) {
+    engine_.add_service(&service);
+    joined_.push_back(&service);
 }
 
 }  // namespace engine

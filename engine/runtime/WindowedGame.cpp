@@ -99,15 +99,12 @@ struct WindowedGame::Impl {
         recorder.reset();
         runner.reset();
         loop.reset();
-        if (engine) {
-            // Components let go of the renderer and the services as they go; the renderer frees its GL
-            // objects while the context is still there.
-            engine->destroy_all_objects();
-            if (presenter) engine->remove_service(presenter.get());
-        }
+        // The service set destroys every object (components let go of the renderer and the services as they
+        // go) and takes the renderer and the presenter out of the frame loop; the renderer then frees its GL
+        // objects while the context is still there.
+        services.reset();
         presenter.reset();
         renderer.reset();
-        services.reset();
         engine.reset();
         library.reset();
         store.reset();
@@ -183,7 +180,7 @@ int WindowedGame::open() {
     if (!m.renderer->init(Window::proc_loader(), m.window->gles(), error))
         return m.fail("the renderer could not start: " + error);
     m.presenter = std::make_unique<Presenter>(*m.window);
-    m.engine->add_service(m.presenter.get());  // after the renderer: it shows what the renderer drew
+    m.services->attach_renderer(*m.renderer, m.presenter.get());
     m.loop = std::make_unique<GameLoop>(*m.window, *m.engine, m.services->input(), m.renderer.get());
 
     if (!first_scene(o, m.engine->scenes(), k_default_scene, m.first, m.err)) return 1;

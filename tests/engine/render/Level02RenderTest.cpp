@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/data/SceneData.h"
-#include "engine/runtime/ServiceSet.h"
 #include "engine/render/Camera.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
 #include "game/GameTypes.h"

@@ -12,8 +12,8 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavWorld.h"
 #include "engine/runtime/ServiceSet.h"
-#include "game/creatures/randommove.h"
 #include "game/GameTypes.h"
+#include "game/creatures/randommove.h"
 #include "tests/game/GameTestWorld.h"
 
 namespace {

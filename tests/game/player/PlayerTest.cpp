@@ -12,10 +12,10 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/runtime/ServiceSet.h"
 #include "engine/ui/UiInput.h"
+#include "game/GameTypes.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/player/Controller.h"
 #include "game/player/MyPlayer.h"
-#include "game/GameTypes.h"
 #include "tests/game/GameTestWorld.h"
 
 namespace {

@@ -4,22 +4,22 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/headless/CommandLine.h"
-#include "engine/headless/HeadlessGame.h"
 #include "engine/platform/PlatformSettings.h"
-#include "engine/platform/WindowedGame.h"
-#include "game/state/GameTypes.h"
+#include "engine/runtime/CommandLine.h"
+#include "engine/runtime/HeadlessGame.h"
+#include "engine/runtime/WindowedGame.h"
+#include "game/GameTypes.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
-    const engine::headless::ParsedOptions parsed = engine::headless::parse_command_line(args);
+    const engine::runtime::ParsedOptions parsed = engine::runtime::parse_command_line(args);
     if (!parsed.error.empty()) {
-        std::cerr << "error: " << parsed.error << "\n" << engine::headless::usage_text(argv[0]);
+        std::cerr << "error: " << parsed.error << "\n" << engine::runtime::usage_text(argv[0]);
         return 2;
     }
-    const engine::headless::Options& options = parsed.options;
+    const engine::runtime::Options& options = parsed.options;
     if (options.help) {
-        std::cout << engine::headless::usage_text(argv[0]);
+        std::cout << engine::runtime::usage_text(argv[0]);
         return 0;
     }
     if (!options.platform.empty()) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         engine::platform::set_running_platform(platform);
     }
     register_game_types();
-    if (options.check_scenes) return engine::headless::check_scenes(options, std::cout, std::cerr);
-    if (options.headless) return engine::headless::run_headless(options, std::cout, std::cerr);
-    return engine::platform::run_windowed(options, std::cout, std::cerr);
+    if (options.check_scenes) return engine::runtime::check_scenes(options, std::cout, std::cerr);
+    if (options.headless) return engine::runtime::run_headless(options, std::cout, std::cerr);
+    return engine::runtime::run_windowed(options, std::cout, std::cerr);
 }

@@ -18,11 +18,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/nav/NavDetour.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavTypes.h"
 #include "engine/nav/NavWorld.h"
+#include "engine/nav/detail/NavDetour.h"
 
 namespace {
 
@@ -150,6 +150,7 @@ void OurLayer(benchmark::State& state) {
         state.SkipWithError("no mesh");
         return;
     }
+    world.add_service(&navigation);
     const Herd herd = make_herd(navigation.mesh(), count);
     std::vector<nav::NavMeshAgent*> agents;
     world.begin_batch();
@@ -174,6 +175,7 @@ void OurLayer(benchmark::State& state) {
         one_step();
     report(state, count, g_allocations.load() - before);
     state.counters["in_crowd"] = navigation.crowd_agent_count();
+    world.remove_service(&navigation);
     dtAllocSetCustom(nullptr, nullptr);
 }
 

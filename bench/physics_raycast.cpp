@@ -13,11 +13,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/physics/BulletWorld.h"
 #include "engine/physics/Colliders.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/detail/BulletWorld.h"
 
 namespace {
 
@@ -78,11 +78,13 @@ struct Level {
     Level() {
         engine::register_physics_types();
         engine::log::set_quiet(true);
+        world.add_service(&physics);
         Lcg rng;
         build_level(world, rng);
         rays = make_rays(rng);
         world.step_frame(engine::Time::k_fixed_delta);
     }
+    ~Level() { world.remove_service(&physics); }
 };
 
 template <class Cast>
@@ -138,6 +140,7 @@ void Step1000Bodies(benchmark::State& state) {
     engine::log::set_quiet(true);
     engine::Engine world;
     engine::PhysicsWorld physics{world};
+    world.add_service(&physics);
     engine::SceneObject* ground = world.create_object("Ground");
     ground->transform().set_position({0, -0.5f, 0});
     ground->add_component<engine::BoxCollider>()->size = {200, 1, 200};
@@ -156,6 +159,7 @@ void Step1000Bodies(benchmark::State& state) {
     const uint64_t allocations = g_allocations.load() - before;
     const double steps = static_cast<double>(state.iterations());
     state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
+    world.remove_service(&physics);
 }
 
 BENCHMARK(EngineRaycast)->Unit(benchmark::kMicrosecond);

@@ -19,14 +19,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/SceneData.h"
-#include "engine/platform/ServiceSet.h"
 #include "engine/render/DepthOfField.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/ParticleService.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 
 namespace {
 using bench::g_allocations;
@@ -45,9 +45,10 @@ struct World {
     std::unique_ptr<engine::Engine> engine;
     engine::MemoryStore store;
     std::unique_ptr<engine::data::SceneLibrary> library;
+    // Before the services: they go first, with every object, and take the renderer out of the frame loop.
+    std::unique_ptr<engine::render::GlRenderer> renderer;
     std::unique_ptr<engine::ServiceSet> services;
     std::unique_ptr<engine::ParticleService> particles;
-    std::unique_ptr<engine::render::GlRenderer> renderer;
     std::string error;
 
     World() {
@@ -94,6 +95,7 @@ struct World {
         }
         renderer = std::make_unique<engine::render::GlRenderer>(*engine);
         if (!renderer->init(SDL_GL_GetProcAddress, gles, error)) return;
+        services->attach_renderer(*renderer);
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window, &w, &h);
         renderer->resize(w, h);

@@ -19,7 +19,6 @@ AnimationService::AnimationService(std::string clip_folder)
 AnimationService::~AnimationService() {
     for (AnimationPlayer* p : players_)
         if (p) p->registered_ = false;
-    if (Engine* e = Engine::current()) e->remove_service(this);
 }
 
 size_t AnimationService::player_count() const {

@@ -34,7 +34,6 @@ AudioService::~AudioService() {
         if (s) s->registered_ = false;
     for (AudioListener* l : listeners_)
         if (l) l->registered_ = false;
-    if (Engine* e = Engine::current()) e->remove_service(this);
 }
 
 void AudioService::set_device(std::unique_ptr<AudioDevice> device) {

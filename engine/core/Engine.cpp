@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/store/ProgressStore.h"
 
 namespace engine {
 
@@ -730,17 +729,6 @@ void Component::stop_all_routines() {
     Engine::current()->stop_routines_of(*this);
 }
 
-ProgressStore& store() {
-    if (ProgressStore* s = Engine::current()->store()) return *s;
-    // A run set up without a store (tools, tests) keeps its values in memory rather than crash.
-    static MemoryStore fallback;
-    static bool warned = false;
-    if (!warned) {
-        warned = true;
-        log::warning("no progress store attached to the engine: values are kept in memory only");
-    }
-    return fallback;
-}
 SceneManager& scenes() {
     return Engine::current()->scenes();
 }

@@ -249,7 +249,6 @@ inline void destroy(SceneObject* o, float delay = 0) {
 inline void destroy(ObjectRef o, float delay = 0) {
     if (o) world().destroy(o.get(), delay);
 }
-ProgressStore& store();
 SceneManager& scenes();
 
 template <class T>

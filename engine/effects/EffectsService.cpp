@@ -14,7 +14,6 @@ EffectsService::EffectsService() {
 EffectsService::~EffectsService() {
     for (CameraShake* s : shakes_)
         if (s) s->registered_ = false;
-    if (Engine* e = Engine::current()) e->remove_service(this);
 }
 
 size_t EffectsService::shake_count() const {

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "engine/core/Log.h"
-#include "engine/nav/NavDetour.h"
+#include "engine/nav/detail/NavDetour.h"
 
 namespace engine::nav {
 

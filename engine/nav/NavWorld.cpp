@@ -11,8 +11,8 @@
 #include <limits>
 
 #include "engine/core/Log.h"
-#include "engine/nav/NavDetour.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/detail/NavDetour.h"
 #include "engine/physics/StaticGeometry.h"
 
 namespace engine::nav {
@@ -93,7 +93,6 @@ struct NavWorld::Crowd {
 NavWorld::NavWorld(Engine& engine, std::string cache_dir)
     : engine_(&engine), cache_dir_(std::move(cache_dir)) {
     agents_.reserve(k_initial_capacity);
-    engine_->add_service(this);
     // Agents enabled before the service existed.
     for (SceneObject* o : engine_->objects())
         for (const auto& c : o->components())
@@ -107,7 +106,6 @@ NavWorld::~NavWorld() {
         a->crowd_index_ = -1;
         a->slot_ = -1;
     }
-    if (Engine::current() == engine_) engine_->remove_service(this);
 }
 
 bool NavWorld::has_mesh() const {

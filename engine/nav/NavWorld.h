@@ -16,8 +16,8 @@ class NavMeshAgent;
 
 class NavWorld : public EngineService {
   public:
-    // Adds itself to `engine`'s services (and removes itself when destroyed) and takes in the agents
-    // already enabled there. `cache_dir` is where baked meshes are kept between runs; empty keeps none.
+    // Takes in the agents already enabled in `engine`; it runs once added to the engine's services (the
+    // service set does that). `cache_dir` is where baked meshes are kept between runs; empty keeps none.
     explicit NavWorld(Engine& engine, std::string cache_dir = {});
     ~NavWorld() override;
     NavWorld(const NavWorld&) = delete;

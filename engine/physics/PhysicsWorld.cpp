@@ -7,9 +7,9 @@
 #include <exception>
 
 #include "engine/core/Log.h"
-#include "engine/physics/BulletWorld.h"
 #include "engine/physics/Colliders.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/detail/BulletWorld.h"
 
 namespace engine {
 
@@ -187,7 +187,6 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_un
     btContactSolverInfo& solver = impl_->world.getSolverInfo();
     solver.m_splitImpulse = true;
     solver.m_splitImpulsePenetrationThreshold = 0;
-    engine_.add_service(this);
     // Colliders and bodies enabled before the world existed join now.
     for (SceneObject* o : engine_.objects())
         for (const auto& c : o->components()) {
@@ -207,7 +206,6 @@ PhysicsWorld::~PhysicsWorld() {
         if (e->body) e->body->entry_ = nullptr;
     }
     impl_->entries.clear();
-    if (Engine::current() == &engine_) engine_.remove_service(this);
 }
 
 PhysicsWorld* PhysicsWorld::find() {

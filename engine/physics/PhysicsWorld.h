@@ -63,8 +63,8 @@ class PhysicsWorld : public EngineService {
   public:
     static constexpr float k_unlimited = std::numeric_limits<float>::infinity();
 
-    // Joins `engine` as a service and takes in the colliders and bodies already enabled there. Destroy it
-    // before the engine (or with it gone: it then leaves no service behind).
+    // Takes in the colliders and bodies already enabled in `engine`. It runs once added to the engine's
+    // services (the service set does that) and must be removed from them before it is destroyed.
     explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;

@@ -1,8 +1,8 @@
 // RigidBody settings and velocities: stored here, and passed to the Bullet body while it is in a world.
 #include "engine/physics/RigidBody.h"
 
-#include "engine/physics/BulletWorld.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/BulletWorld.h"
 
 namespace engine {
 

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/platform/InputRecorder.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/platform/Window.h"
 #include "engine/render/GlRenderer.h"
@@ -204,7 +203,7 @@ bool GameLoop::frame() {
         std::min(last_counter_ == 0 ? 1.0 / 60.0 : static_cast<double>(now - last_counter_) / frequency,
                  static_cast<double>(k_max_frame_time));
     if (recorder_) {
-        const double step = InputRecorder::k_frame_time;
+        const double step = RecordingSink::k_frame_time;
         fixed_clock_ += seconds;
         if (fixed_clock_ < step) {
             SDL_Delay(static_cast<Uint32>(std::ceil((step - fixed_clock_) * 1000.0)));

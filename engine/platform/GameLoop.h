@@ -24,7 +24,6 @@ class GlRenderer;
 namespace engine::platform {
 
 class Window;
-class InputRecorder;
 
 // Where the platform's input goes.
 class InputSink {
@@ -34,6 +33,15 @@ class InputSink {
     virtual void pointer_move(int pointer_id, Vec2 pixel) = 0;
     virtual void pointer_up(int pointer_id, Vec2 pixel) = 0;
     virtual void axis(std::string_view name, float value) = 0;
+};
+
+// Input that is recorded as it is played: it takes the frame's input, then steps the game itself in fixed
+// frames of k_frame_time, so the recording replays headless to the same state.
+class RecordingSink : public InputSink {
+  public:
+    static constexpr float k_frame_time = 1.0f / 60.0f;
+    // Plays this frame's input and steps `steps` fixed frames (more than one: catching up with the clock).
+    virtual void end_frame(int steps) = 0;
 };
 
 // Reads SDL's event queue and turns it into input for a sink.
@@ -86,7 +94,7 @@ class GameLoop {
     // While set, input goes through the recorder and the game moves in fixed 1/60 s frames, so the recording
     // replays headless to the same state. The loop keeps those frames in step with the clock: it waits on a
     // fast display and steps several (up to k_max_catch_up) on a slow machine.
-    void set_recorder(InputRecorder* recorder) { recorder_ = recorder; }
+    void set_recorder(RecordingSink* recorder) { recorder_ = recorder; }
     static constexpr int k_max_catch_up = 6;
 
     // One frame: events, the engine's frame (measured time, clamped), render, swap. False once the game
@@ -104,7 +112,7 @@ class GameLoop {
     Engine& engine_;
     UiInput& input_;
     render::GlRenderer* renderer_;
-    InputRecorder* recorder_ = nullptr;
+    RecordingSink* recorder_ = nullptr;
     EventPump pump_;
     uint64_t last_counter_ = 0;
     double fixed_clock_ = 0;  // recording: real time not yet stepped

@@ -16,7 +16,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/DepthOfField.h"
 #include "engine/render/FontAtlas.h"
-#include "engine/render/GlApi.h"
 #include "engine/render/GlShaders.h"
 #include "engine/render/HeightFog.h"
 #include "engine/render/Light.h"
@@ -24,6 +23,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/UiBatch.h"
+#include "engine/render/detail/GlApi.h"
 #include "engine/ui/Widgets.h"
 
 namespace engine::render {
@@ -970,12 +970,9 @@ struct GlRenderer::Impl {
     }
 };
 
-GlRenderer::GlRenderer(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>(engine)) {
-    engine_.add_service(this);
-}
+GlRenderer::GlRenderer(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
 
 GlRenderer::~GlRenderer() {
-    engine_.remove_service(this);
     impl_->release();
 }
 

@@ -19,9 +19,10 @@ class GlRenderer : public EngineService {
   public:
     using GetProcAddress = void* (*)(const char* name);
 
-    // Joins `engine` as a service; draws only after init() succeeded and the engine renders.
+    // Draws `engine`'s scene once init() succeeded, it is among the engine's services (the service set
+    // adds it) and the engine renders.
     explicit GlRenderer(Engine& engine);
-    // Leaves the engine and frees its GL objects: the context it was initialised in must still be current.
+    // Frees its GL objects: the context it was initialised in must still be current.
     ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
@@ -41,7 +42,6 @@ class GlRenderer : public EngineService {
 
   private:
     struct Impl;
-    Engine& engine_;
     std::unique_ptr<Impl> impl_;
 };
 

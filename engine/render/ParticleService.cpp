@@ -14,7 +14,6 @@ ParticleService::ParticleService() {
 ParticleService::~ParticleService() {
     for (ParticleSystem* s : systems_)
         if (s) s->registered_ = false;
-    if (Engine* e = Engine::current()) e->remove_service(this);
 }
 
 size_t ParticleService::system_count() const {

@@ -1,4 +1,4 @@
-// The in-memory progress store and where the on-disk store lives by default.
+// The in-memory progress store, where the on-disk store lives by default, and the accessor game code uses.
 #include "engine/store/ProgressStore.h"
 
 #include <pwd.h>
@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -54,6 +57,18 @@ std::string default_store_path() {
         base = home_folder() / ".local" / "share";
     }
     return (base / "morvane" / "progress.db").string();
+}
+
+ProgressStore& store() {
+    if (ProgressStore* s = Engine::current()->store()) return *s;
+    // A run set up without a store (tools, tests) keeps its values in memory rather than crash.
+    static MemoryStore fallback;
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        log::warning("no progress store attached to the engine: values are kept in memory only");
+    }
+    return fallback;
 }
 
 }  // namespace engine

@@ -45,4 +45,7 @@ StoreOpenResult open_sqlite_store(const std::string& path);
 // The default store location: $XDG_DATA_HOME/morvane/progress.db, else ~/.local/share/morvane/progress.db.
 std::string default_store_path();
 
+// The current engine's store: how game code reads and writes progress.
+ProgressStore& store();
+
 }  // namespace engine

@@ -4,9 +4,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/data/SceneData.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 
 namespace game_test {
 

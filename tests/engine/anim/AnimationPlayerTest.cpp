@@ -50,6 +50,7 @@ class AnimationPlayerTest : public CoreTest {
         (void)done;
         engine.add_service(&service);
     }
+    ~AnimationPlayerTest() override { engine.remove_service(&service); }
 
     // A player made the way the scene loader makes one: fields set before it wakes.
     AnimationPlayer* make_player(std::vector<std::string> clips, std::string default_clip = "",

@@ -21,6 +21,7 @@ class SoundSourceTest : public CoreTest {
         register_audio_types();
         engine.add_service(&service);
     }
+    ~SoundSourceTest() override { engine.remove_service(&service); }
 
     // A source made the way the scene loader makes one: fields set before it wakes.
     SoundSource* make_source(const std::string& clip, const std::function<void(SoundSource&)>& configure = {},

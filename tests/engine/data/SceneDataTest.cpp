@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/EngineTypes.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/EngineTypes.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Widgets.h"
 

@@ -41,6 +41,7 @@ class CameraShakeTest : public CoreTest {
         (void)done;
         engine.add_service(&service);
     }
+    ~CameraShakeTest() override { engine.remove_service(&service); }
 
     CameraShake* make_shake(float amplitude_position, float amplitude_rotation, float frequency,
                             int seed = 0) {

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/EngineTypes.h"
 #include "engine/headless/ScenarioRunner.h"
+#include "engine/runtime/EngineTypes.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiInput.h"

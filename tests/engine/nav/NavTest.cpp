@@ -69,8 +69,12 @@ class NavTest : public ::testing::Test {
         register_nav_types();
         log::clear_history();
         was_quiet_ = log::set_quiet(true);
+        engine.add_service(&nav);
     }
-    ~NavTest() override { log::set_quiet(was_quiet_); }
+    ~NavTest() override {
+        engine.remove_service(&nav);
+        log::set_quiet(was_quiet_);
+    }
 
     void bake(const Geometry& g) { ASSERT_TRUE(nav.bake(g.vertices, g.indices)); }
 

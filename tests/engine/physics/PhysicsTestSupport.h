@@ -42,8 +42,12 @@ class PhysicsTest : public ::testing::Test {
         register_physics_test_types();
         log::clear_history();
         was_quiet_ = log::set_quiet(true);
+        engine.add_service(&physics);
     }
-    ~PhysicsTest() override { log::set_quiet(was_quiet_); }
+    ~PhysicsTest() override {
+        engine.remove_service(&physics);
+        log::set_quiet(was_quiet_);
+    }
 
     // A box collider on a new object; with `mass` > 0 a dynamic body, with mass 0 static scenery.
     SceneObject* box(const std::string& name, Vec3 position, Vec3 size = Vec3::one(), float mass = 0) {

@@ -232,8 +232,10 @@ TEST(PhysicsWorldLifetime, WorldMadeLaterTakesInEnabledCollidersAndLeavesCleanly
     {
         PhysicsWorld world(engine);
         EXPECT_EQ(world.collision_object_count(), 1);
+        engine.add_service(&world);
         EXPECT_TRUE(physics::raycast({0, 0, 0}, {0, 0, 1}, 10, hit));
         EXPECT_EQ(hit.object, early);
+        engine.remove_service(&world);
     }
     EXPECT_EQ(PhysicsWorld::find(), nullptr);
     early->get_component<BoxCollider>()->set_enabled(false);  // reaches no world

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/data/SceneData.h"
-#include "engine/platform/ServiceSet.h"
 #include "engine/render/Camera.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 #include "tests/engine/render/RenderTestSupport.h"
 
 namespace engine::test {

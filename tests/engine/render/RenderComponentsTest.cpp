@@ -5,10 +5,8 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/core/EngineTypes.h"
 #include "engine/core/Log.h"
 #include "engine/data/SceneData.h"
-#include "engine/platform/ServiceSet.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/HeightFog.h"
@@ -19,10 +17,12 @@
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/UiBatch.h"
+#include "engine/runtime/EngineTypes.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Widgets.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 
 namespace engine::test {
 namespace {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/core/EngineTypes.h"
 #include "engine/core/Log.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/ParticleService.h"
 #include "engine/render/PngWriter.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/runtime/EngineTypes.h"
 
 namespace engine::test {
 
@@ -149,11 +149,13 @@ class RenderTest : public ::testing::Test {
         renderer_ = std::make_unique<render::GlRenderer>(*engine_);
         std::string error;
         ASSERT_TRUE(renderer_->init(&GlContext::proc, context_->gles(), error)) << error;
+        engine_->add_service(renderer_.get());
         renderer_->resize(context_->width(), context_->height());
         engine_->set_rendering(true);
     }
     void TearDown() override {
         if (engine_) engine_->destroy_all_objects();
+        if (engine_ && renderer_) engine_->remove_service(renderer_.get());
         renderer_.reset();
         if (engine_ && particles_) engine_->remove_service(particles_.get());
         particles_.reset();

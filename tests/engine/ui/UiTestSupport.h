@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/EngineTypes.h"
+#include "engine/runtime/EngineTypes.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/HoldButton.h"
 #include "engine/ui/Joystick.h"

@@ -13,11 +13,12 @@
 #include "engine/data/SceneData.h"
 #include "engine/effects/CameraShake.h"
 #include "engine/nav/NavMeshAgent.h"
-#include "engine/platform/ServiceSet.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Widgets.h"
+#include "game/GameTypes.h"
 #include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/randommove.h"
 #include "game/level/CommonScript.h"
@@ -25,7 +26,6 @@
 #include "game/menu/FadeManager.h"
 #include "game/menu/MyMenuScript.h"
 #include "game/menu/SelectionDemoScript.h"
-#include "game/state/GameTypes.h"
 #include "tests/game/GameTestWorld.h"
 
 namespace {

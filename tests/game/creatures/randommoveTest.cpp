@@ -11,9 +11,9 @@
 #include "engine/data/SceneData.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavWorld.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
+#include "game/GameTypes.h"
 #include "game/creatures/randommove.h"
-#include "game/state/GameTypes.h"
 #include "tests/game/GameTestWorld.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/ui/Widgets.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 #include "tests/engine/core/CoreTestSupport.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "engine/data/SceneData.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavWorld.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
-#include "game/state/GameTypes.h"
+#include "game/GameTypes.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "engine/core/Log.h"
 #include "engine/data/SceneData.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/ui/UiInput.h"
+#include "game/GameTypes.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/player/Controller.h"
 #include "game/player/MyPlayer.h"
-#include "game/state/GameTypes.h"
 #include "tests/game/GameTestWorld.h"
 
 namespace {

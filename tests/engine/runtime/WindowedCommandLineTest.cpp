@@ -5,20 +5,20 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/headless/CommandLine.h"
+#include "engine/runtime/CommandLine.h"
 
 namespace engine::test {
 namespace {
 
-using headless::parse_command_line;
+using runtime::parse_command_line;
 
-headless::ParsedOptions parse(std::vector<std::string_view> args) {
+runtime::ParsedOptions parse(std::vector<std::string_view> args) {
     return parse_command_line(args);
 }
 
 TEST(WindowedCommandLine, WindowOptionsAreRead) {
-    const headless::ParsedOptions p = parse({"--screenshot", "out.png", "--at", "2.5", "--platform", "iphone",
-                                             "--width", "800", "--height", "480", "--scene", "Level 2"});
+    const runtime::ParsedOptions p = parse({"--screenshot", "out.png", "--at", "2.5", "--platform", "iphone",
+                                            "--width", "800", "--height", "480", "--scene", "Level 2"});
     ASSERT_EQ(p.error, "");
     EXPECT_FALSE(p.options.headless);
     EXPECT_EQ(p.options.screenshot, "out.png");
@@ -27,7 +27,7 @@ TEST(WindowedCommandLine, WindowOptionsAreRead) {
     EXPECT_EQ(p.options.width, 800);
     EXPECT_EQ(p.options.height, 480);
 
-    const headless::ParsedOptions defaults = parse({});
+    const runtime::ParsedOptions defaults = parse({});
     EXPECT_DOUBLE_EQ(defaults.options.at, 1);
     EXPECT_EQ(defaults.options.width, 1280);
     EXPECT_EQ(defaults.options.height, 720);

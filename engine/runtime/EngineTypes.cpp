@@ -1,5 +1,5 @@
 // The list of engine component types, registered once at start-up before any game type.
-#include "engine/core/EngineTypes.h"
+#include "engine/runtime/EngineTypes.h"
 
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioTypes.h"

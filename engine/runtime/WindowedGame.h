@@ -1,6 +1,6 @@
 // A whole windowed run as the executable makes it: data folder, progress store, window, renderer, sound,
 // scene library, first scene; then play until quit, a scenario played in the window, a screenshot, or a
-// recording of the player's input. The windowed twin of engine/headless/HeadlessGame.h.
+// recording of the player's input. The windowed twin of engine/runtime/HeadlessGame.h.
 #pragma once
 
 #include <iosfwd>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/headless/CommandLine.h"
+#include "engine/runtime/CommandLine.h"
 
 namespace engine {
 class Engine;
@@ -16,15 +16,16 @@ class UiInput;
 namespace render {
 class GlRenderer;
 }
+namespace platform {
+class Window;
+}
 }  // namespace engine
 
-namespace engine::platform {
-
-class Window;
+namespace engine::runtime {
 
 class WindowedGame {
   public:
-    WindowedGame(const headless::Options& options, std::ostream& out, std::ostream& err);
+    WindowedGame(const Options& options, std::ostream& out, std::ostream& err);
     ~WindowedGame();
     WindowedGame(const WindowedGame&) = delete;
     WindowedGame& operator=(const WindowedGame&) = delete;
@@ -47,7 +48,7 @@ class WindowedGame {
 
     Engine& engine();
     UiInput& input();
-    Window& window();
+    platform::Window& window();
     render::GlRenderer& renderer();
 
   private:
@@ -56,6 +57,6 @@ class WindowedGame {
 };
 
 // open() and run() and close(): the executable's windowed mode. The exit code.
-int run_windowed(const headless::Options& options, std::ostream& out, std::ostream& err);
+int run_windowed(const Options& options, std::ostream& out, std::ostream& err);
 
-}  // namespace engine::platform
+}  // namespace engine::runtime

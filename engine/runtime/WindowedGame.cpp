@@ -1,5 +1,5 @@
 // The windowed run: everything HeadlessGame sets up, plus the window, the renderer and sound.
-#include "engine/platform/WindowedGame.h"
+#include "engine/runtime/WindowedGame.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,21 +12,28 @@
 #include "engine/core/Random.h"
 #include "engine/data/BuildList.h"
 #include "engine/data/SceneData.h"
-#include "engine/headless/HeadlessGame.h"
 #include "engine/headless/ScenarioRunner.h"
 #include "engine/platform/GameLoop.h"
-#include "engine/platform/InputRecorder.h"
 #include "engine/platform/PlatformSettings.h"
-#include "engine/platform/ServiceSet.h"
 #include "engine/platform/Window.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/PngWriter.h"
+#include "engine/runtime/HeadlessGame.h"
+#include "engine/runtime/InputRecorder.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/UiInput.h"
 
-namespace engine::platform {
+namespace engine::runtime {
 
 namespace fs = std::filesystem;
+using platform::clear_quit_request;
+using platform::EventPump;
+using platform::GameLoop;
+using platform::InputSink;
+using platform::quit_requested;
+using platform::Window;
+using platform::WindowSettings;
 
 namespace {
 
@@ -70,7 +77,7 @@ class Presenter final : public EngineService {
 }  // namespace
 
 struct WindowedGame::Impl {
-    headless::Options options;
+    Options options;
     std::ostream& out;
     std::ostream& err;
 
@@ -86,22 +93,19 @@ struct WindowedGame::Impl {
     std::unique_ptr<InputRecorder> recorder;
     SceneEntry first;
 
-    Impl(const headless::Options& o, std::ostream& out_stream, std::ostream& err_stream)
+    Impl(const Options& o, std::ostream& out_stream, std::ostream& err_stream)
         : options(o), out(out_stream), err(err_stream) {}
 
     ~Impl() {
         recorder.reset();
         runner.reset();
         loop.reset();
-        if (engine) {
-            // Components let go of the renderer and the services as they go; the renderer frees its GL
-            // objects while the context is still there.
-            engine->destroy_all_objects();
-            if (presenter) engine->remove_service(presenter.get());
-        }
+        // The service set destroys every object (components let go of the renderer and the services as they
+        // go) and takes the renderer and the presenter out of the frame loop; the renderer then frees its GL
+        // objects while the context is still there.
+        services.reset();
         presenter.reset();
         renderer.reset();
-        services.reset();
         engine.reset();
         library.reset();
         store.reset();
@@ -114,7 +118,7 @@ struct WindowedGame::Impl {
     }
 };
 
-WindowedGame::WindowedGame(const headless::Options& options, std::ostream& out, std::ostream& err)
+WindowedGame::WindowedGame(const Options& options, std::ostream& out, std::ostream& err)
     : impl_(std::make_unique<Impl>(options, out, err)) {}
 
 WindowedGame::~WindowedGame() = default;
@@ -134,8 +138,8 @@ render::GlRenderer& WindowedGame::renderer() {
 
 int WindowedGame::open() {
     Impl& m = *impl_;
-    const headless::Options& o = m.options;
-    const fs::path data = headless::data_folder(o);
+    const Options& o = m.options;
+    const fs::path data = data_folder(o);
     const fs::path scenes_dir = data / "scenes";
 
     clear_quit_request();  // a quit asked for by an earlier run in this process is not this run's
@@ -169,7 +173,7 @@ int WindowedGame::open() {
     if (!data_ok) return m.fail("the game's scene data has errors (morvane --check-scenes lists them all)");
     m.engine->set_scene_builder(m.library.get());
     m.engine->set_store(m.store.get());
-    m.services = std::make_unique<ServiceSet>(*m.engine, headless::nav_cache_folder());
+    m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder());
     // A screenshot has nothing to hear.
     if (o.screenshot.empty()) m.services->audio().set_device(SdlAudioDevice::open_or_silent());
 
@@ -177,10 +181,10 @@ int WindowedGame::open() {
     if (!m.renderer->init(Window::proc_loader(), m.window->gles(), error))
         return m.fail("the renderer could not start: " + error);
     m.presenter = std::make_unique<Presenter>(*m.window);
-    m.engine->add_service(m.presenter.get());  // after the renderer: it shows what the renderer drew
+    m.services->attach_renderer(*m.renderer, m.presenter.get());
     m.loop = std::make_unique<GameLoop>(*m.window, *m.engine, m.services->input(), m.renderer.get());
 
-    if (!headless::first_scene(o, m.engine->scenes(), k_default_scene, m.first, m.err)) return 1;
+    if (!first_scene(o, m.engine->scenes(), k_default_scene, m.first, m.err)) return 1;
     if (!m.engine->load_scene_now(m.first)) {
         for (const std::string& e : m.library->last_errors())
             m.err << e << "\n";
@@ -226,7 +230,7 @@ bool WindowedGame::write_screenshot(const std::string& path, std::string& error)
 
 int WindowedGame::run() {
     Impl& m = *impl_;
-    const headless::Options& o = m.options;
+    const Options& o = m.options;
     if (!o.screenshot.empty()) {
         // Fixed frames, drawn once at the end: the same options give the same picture.
         if (!o.script.empty()) {
@@ -264,7 +268,7 @@ int WindowedGame::close() {
     return 0;
 }
 
-int run_windowed(const headless::Options& options, std::ostream& out, std::ostream& err) {
+int run_windowed(const Options& options, std::ostream& out, std::ostream& err) {
     WindowedGame game(options, out, err);
     if (const int code = game.open(); code != 0) return code;
     const int code = game.run();
@@ -272,4 +276,4 @@ int run_windowed(const headless::Options& options, std::ostream& out, std::ostre
     return code != 0 ? code : closed;
 }
 
-}  // namespace engine::platform
+}  // namespace engine::runtime

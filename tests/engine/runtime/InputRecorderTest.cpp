@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/EngineTypes.h"
-#include "engine/platform/InputRecorder.h"
+#include "engine/runtime/EngineTypes.h"
+#include "engine/runtime/InputRecorder.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/TouchField.h"
@@ -21,7 +21,7 @@ namespace engine::test {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::InputRecorder;
+using runtime::InputRecorder;
 
 // A 1280x720 canvas: a stick at the bottom left (centre 150,570; range 100 px), a button at the top left
 // (centre 120,70), the look area over the right half, and nothing in between.

@@ -1,4 +1,4 @@
-#include "engine/headless/HeadlessGame.h"
+#include "engine/runtime/HeadlessGame.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,12 +14,14 @@
 #include "engine/data/BuildList.h"
 #include "engine/data/SceneData.h"
 #include "engine/headless/ScenarioRunner.h"
-#include "engine/platform/ServiceSet.h"
+#include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 
-namespace engine::headless {
+namespace engine::runtime {
 
 namespace fs = std::filesystem;
+using headless::RunnerOptions;
+using headless::ScenarioRunner;
 
 bool first_scene(const Options& options, const SceneManager& scenes, std::string_view fallback,
                  SceneEntry& out, std::ostream& err) {
@@ -114,7 +116,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     runner_options.out = &out;
     runner_options.err = &err;
     ScenarioRunner runner(engine, runner_options);
-    if (!options.script.empty()) return exit_code(runner.run_file(options.script));
+    if (!options.script.empty()) return headless::exit_code(runner.run_file(options.script));
 
     if (std::string e = runner.wait(options.seconds); !e.empty()) {
         err << "error: " << e << "\n";
@@ -182,4 +184,4 @@ int check_scenes(const Options& options, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-}  // namespace engine::headless
+}  // namespace engine::runtime

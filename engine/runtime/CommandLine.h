@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine::headless {
+namespace engine::runtime {
 
 struct Options {
     bool help = false;
@@ -38,4 +38,4 @@ struct ParsedOptions {
 ParsedOptions parse_command_line(const std::vector<std::string_view>& args);
 std::string usage_text(std::string_view program);
 
-}  // namespace engine::headless
+}  // namespace engine::runtime

@@ -1,11 +1,11 @@
-#include "engine/headless/CommandLine.h"
+#include "engine/runtime/CommandLine.h"
 
 #include <charconv>
 #include <cmath>
 
 #include "engine/platform/PlatformSettings.h"
 
-namespace engine::headless {
+namespace engine::runtime {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::string usage_text(std::string_view program) {
            "  --help                this text\n";
 }
 
-}  // namespace engine::headless
+}  // namespace engine::runtime

@@ -1,8 +1,8 @@
-// The list of game component types, registered once at start-up after the engine's own.
-#include "game/state/GameTypes.h"
+// The list of every game component type, registered once at start-up after the engine's own.
+#include "game/GameTypes.h"
 
-#include "engine/core/EngineTypes.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/runtime/EngineTypes.h"
 #include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/randommove.h"
 #include "game/level/CommonScript.h"

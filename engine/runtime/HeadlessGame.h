@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "engine/core/SceneManager.h"
-#include "engine/headless/CommandLine.h"
+#include "engine/runtime/CommandLine.h"
 
-namespace engine::headless {
+namespace engine::runtime {
 
 // The scene a run starts in: --scene-file, else --scene NAME|INDEX, else the scene named `fallback`, else
 // the first of the build list. False, with the reason written to `err`, when there is none.
@@ -30,4 +30,4 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err);
 // Validates the build list, every scene it names and every template; prints each error. 0 when all valid.
 int check_scenes(const Options& options, std::ostream& out, std::ostream& err);
 
-}  // namespace engine::headless
+}  // namespace engine::runtime

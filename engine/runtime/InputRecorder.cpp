@@ -1,5 +1,5 @@
 // Windowed input as scenario commands, played as they are written.
-#include "engine/platform/InputRecorder.h"
+#include "engine/runtime/InputRecorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "engine/ui/TouchField.h"
 #include "engine/ui/UiInput.h"
 
-namespace engine::platform {
+namespace engine::runtime {
 
 namespace {
 
@@ -230,4 +230,4 @@ bool InputRecorder::finish(std::string& error) {
     return true;
 }
 
-}  // namespace engine::platform
+}  // namespace engine::runtime

@@ -25,12 +25,10 @@ namespace engine {
 class UiInput;
 }
 
-namespace engine::platform {
+namespace engine::runtime {
 
-class InputRecorder final : public InputSink {
+class InputRecorder final : public platform::RecordingSink {
   public:
-    static constexpr float k_frame_time = 1.0f / 60.0f;
-
     InputRecorder(Engine& engine, UiInput& input);
 
     // Starts the file with how to replay it, then (for a build-list scene) a `scene` command, which is
@@ -46,7 +44,7 @@ class InputRecorder final : public InputSink {
 
     // Plays this frame's commands and steps `steps` frames of 1/60 s (a tap, down or up steps the frame it
     // delivers, and counts as one of them). More than one: the windowed game catching up with the clock.
-    void end_frame(int steps = 1);
+    void end_frame(int steps = 1) override;
     // Writes the frames not yet written and closes the file; false with `error` when writing failed.
     bool finish(std::string& error);
 
@@ -85,4 +83,4 @@ class InputRecorder final : public InputSink {
     uint64_t first_frame_ = 0;
 };
 
-}  // namespace engine::platform
+}  // namespace engine::runtime

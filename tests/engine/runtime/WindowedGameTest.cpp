@@ -20,23 +20,23 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/headless/HeadlessGame.h"
 #include "engine/headless/StateDump.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/platform/Window.h"
-#include "engine/platform/WindowedGame.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/runtime/HeadlessGame.h"
+#include "engine/runtime/WindowedGame.h"
 #include "engine/ui/UiInput.h"
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/Widgets.h"
+#include "game/GameTypes.h"
 #include "game/player/Controller.h"
-#include "game/state/GameTypes.h"
 
 namespace engine::test {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::WindowedGame;
+using runtime::WindowedGame;
 
 struct Image {
     int width = 0, height = 0;
@@ -88,8 +88,8 @@ class Windowed : public ::testing::Test {
         fs::remove_all(dir);
     }
 
-    headless::Options options() const {
-        headless::Options o;
+    runtime::Options options() const {
+        runtime::Options o;
         o.scene = "Level 2";
         o.store_path = (dir / "progress.db").string();
         return o;
@@ -97,7 +97,7 @@ class Windowed : public ::testing::Test {
 
     // The game, open in level 2; null when it could not open (the test is then failed, or skipped when
     // there is no GL here at all).
-    std::unique_ptr<WindowedGame> open(const headless::Options& o) {
+    std::unique_ptr<WindowedGame> open(const runtime::Options& o) {
         auto game = std::make_unique<WindowedGame>(o, out, err);
         if (game->open() == 0) return game;
         if (err.str().find("cannot make an OpenGL context") != std::string::npos)
@@ -173,10 +173,10 @@ TEST_F(Windowed, TheWindowOpensWithAnEs3ContextAtTheAskedSize) {
 }
 
 TEST_F(Windowed, AScreenshotOfLevel2ShowsAPicture) {
-    headless::Options o = options();
+    runtime::Options o = options();
     o.screenshot = (dir / "level02.png").string();
     o.at = 0.5;
-    const int code = platform::run_windowed(o, out, err);
+    const int code = runtime::run_windowed(o, out, err);
     if (code != 0 && err.str().find("cannot make an OpenGL context") != std::string::npos)
         GTEST_SKIP() << err.str();
     ASSERT_EQ(code, 0) << err.str();
@@ -297,7 +297,7 @@ TEST_F(Windowed, AScenarioPlaysInTheWindowAndDecidesTheExitCode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        headless::Options o = options();
+        runtime::Options o = options();
         o.script = (dir / "play.scn").string();
         std::ofstream(o.script) << c.script;
         err.str({});
@@ -318,7 +318,7 @@ TEST_F(Windowed, AScenarioPlaysInTheWindowAndDecidesTheExitCode) {
 // Input played into the window while recording, then the recording played headless: the same end state.
 TEST_F(Windowed, ARecordedRunReplaysHeadlessToTheSameState) {
     const StaticsSnapshot statics;
-    headless::Options o = options();
+    runtime::Options o = options();
     o.record = (dir / "run.scn").string();
     std::string windowed_dump, start_position;
     {
@@ -364,12 +364,12 @@ TEST_F(Windowed, ARecordedRunReplaysHeadlessToTheSameState) {
     // The replay: the recorded file with a dump of the player at its end, from the same statics and seed.
     std::ofstream(dir / "replay.scn") << script << "dump \"Player\"\n";
     statics.restore();
-    headless::Options replay;
+    runtime::Options replay;
     replay.headless = true;
     replay.scene = "Level 2";
     replay.script = (dir / "replay.scn").string();
     std::ostringstream replay_out, replay_err;
-    ASSERT_EQ(headless::run_headless(replay, replay_out, replay_err), 0) << replay_err.str();
+    ASSERT_EQ(runtime::run_headless(replay, replay_out, replay_err), 0) << replay_err.str();
     const std::string replay_dump = replay_out.str().substr(0, replay_out.str().find('\n'));
     EXPECT_EQ(replay_dump, windowed_dump);
     EXPECT_NE(nlohmann::json::parse(windowed_dump)["object"]["position"].dump(), start_position)

@@ -1,0 +1,50 @@
+// Makes the engine services and joins them to the frame loop in the order written in ServiceSet.h.
+#include "engine/runtime/ServiceSet.h"
+
+#include "engine/anim/AnimationService.h"
+#include "engine/audio/AudioService.h"
+#include "engine/effects/EffectsService.h"
+#include "engine/nav/NavWorld.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/ParticleService.h"
+#include "engine/ui/UiInput.h"
+
+namespace engine {
+
+ServiceSet::ServiceSet(Engine& engine, const std::string& nav_cache_dir)
+    : engine_(engine),
+      input_(std::make_unique<UiInput>()),
+      physics_(std::make_unique<PhysicsWorld>(engine)),
+      nav_(std::make_unique<nav::NavWorld>(engine, nav_cache_dir)),
+      animation_(std::make_unique<AnimationService>()),
+      effects_(std::make_unique<EffectsService>()),
+      particles_(std::make_unique<ParticleService>()),
+      audio_(std::make_unique<AudioService>()) {
+    joined_.reserve(9);
+    join(*input_);
+    join(*physics_);
+    join(*nav_);
+    join(*animation_);
+    join(*effects_);
+    join(*particles_);
+    join(*audio_);
+}
+
+ServiceSet::~ServiceSet() {
+    engine_.destroy_all_objects();
+    for (auto it = joined_.rbegin(); it != joined_.rend(); ++it)
+        engine_.remove_service(*it);
+}
+
+void ServiceSet::attach_renderer(render::GlRenderer& renderer, EngineService* presenter) {
+    join(renderer);
+    if (presenter) join(*presenter);
+}
+
+void ServiceSet::join(EngineService& service) {
+    engine_.add_service(&service);
+    joined_.push_back(&service);
+}
+
+}  // namespace engine

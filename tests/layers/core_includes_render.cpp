@@ -1,0 +1,2 @@
+// Must not compile: core sees nothing above it.
+#include "engine/render/Camera.h"

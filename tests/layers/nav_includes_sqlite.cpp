@@ -1,0 +1,2 @@
+// Must not compile: only the store talks to SQLite.
+#include <sqlite3.h>

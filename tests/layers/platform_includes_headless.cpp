@@ -1,0 +1,2 @@
+// Must not compile: platform and headless never include each other.
+#include "engine/headless/ScenarioRunner.h"

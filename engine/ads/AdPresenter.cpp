@@ -13,13 +13,12 @@ namespace {
 
 constexpr Color k_screen_colour{0.06f, 0.07f, 0.10f, 1};
 constexpr Color k_dimmer_colour{0, 0, 0, 0.6f};
-constexpr Color k_panel_colour{0.93f, 0.93f, 0.95f, 1};
+constexpr Color k_panel_colour{0.15f, 0.17f, 0.23f, 1};
 constexpr Color k_banner_colour{0.16f, 0.22f, 0.36f, 1};
 constexpr Color k_button_colour{0.27f, 0.45f, 0.85f, 1};
 constexpr Color k_quiet_button_colour{0.55f, 0.57f, 0.62f, 1};
 constexpr Color k_progress_colour{0.95f, 0.75f, 0.20f, 1};
-constexpr Color k_light_text{1, 1, 1, 1};
-constexpr Color k_dark_text{0.10f, 0.10f, 0.12f, 1};
+constexpr Color k_text_colour{1, 1, 1, 1};
 
 constexpr Vec2 k_full_min{0, 0};
 constexpr Vec2 k_full_max{1, 1};
@@ -65,7 +64,7 @@ SceneObject* make_button(Engine& e, const char* name, SceneObject* parent, Vec2 
     add_image(o, colour);
     o->add_component<Button>()->on_click = {"AdControl.press"};
     o->add_component<AdControl>()->on_press = std::move(on_press);
-    Text* text = add_text(make_full(e, label_name, o), label, 18, k_light_text);
+    Text* text = add_text(make_full(e, label_name, o), label, 18, k_text_colour);
     if (label_out) *label_out = text;
     return o;
 }
@@ -107,11 +106,11 @@ void AdPresenter::build() {
     SceneObject* screen = make_full(e, "Ad Screen", root);
     add_image(screen, k_screen_colour);
     title_ = add_text(make_widget(e, "Ad Title", screen, {0, 1}, {1, 1}, {130, -110}, {-130, -50}), "", 30,
-                      k_light_text);
+                      k_text_colour);
     add_text(make_widget(e, "Ad Message", screen, {0, 0.5f}, {1, 0.5f}, {60, -50}, {-60, 50}),
-             "This is a test ad. Nothing is sold here.", 20, k_light_text);
+             "This is a test ad. Nothing is sold here.", 20, k_text_colour);
     countdown_ = add_text(make_widget(e, "Ad Countdown", screen, {0, 1}, {0, 1}, {16, -46}, {260, -12}), "",
-                          18, k_light_text, "left");
+                          18, k_text_colour, "left");
     SceneObject* progress = make_widget(e, "Ad Progress", screen, {0, 0}, {1, 0}, {0, 0}, {0, 6});
     progress_ = add_image(progress, k_progress_colour);
     progress_->fill = "horizontal";
@@ -134,9 +133,9 @@ void AdPresenter::build() {
         make_widget(e, "Consent Panel", form, {0.5f, 0.5f}, {0.5f, 0.5f}, {-280, -150}, {280, 150});
     add_image(panel, k_panel_colour);
     add_text(make_widget(e, "Consent Title", panel, {0, 1}, {1, 1}, {20, -60}, {-20, -16}), "Your privacy",
-             26, k_dark_text);
+             26, k_text_colour);
     add_text(make_widget(e, "Consent Message", panel, {0, 0}, {1, 1}, {30, 90}, {-30, -70}),
-             "This is a test consent form. Choose whether ads may use data about you.", 18, k_dark_text);
+             "This is a test consent form. Choose whether ads may use data about you.", 18, k_text_colour);
     make_button(e, "Consent Button", panel, {0.5f, 0}, {-260, 20}, {-100, 70}, k_button_colour,
                 "Consent Label", "Consent", [this] { choose(ConsentChoice::consent); });
     make_button(e, "Do Not Consent Button", panel, {0.5f, 0}, {-80, 20}, {80, 70}, k_button_colour,
@@ -267,7 +266,7 @@ ObjectRef AdPresenter::add_banner(const std::string& name, Vec2 size, BannerPlac
     add_image(o, k_banner_colour);
     o->add_component<Button>()->on_click = {"AdControl.press"};
     o->add_component<AdControl>()->on_press = std::move(on_click);
-    add_text(make_full(e, "Ad Banner Label", o), label, 16, k_light_text);
+    add_text(make_full(e, "Ad Banner Label", o), label, 16, k_text_colour);
     o->set_active(false);
     e.end_batch();
     return o;

@@ -34,6 +34,14 @@
 
 namespace engine::ads {
 
+// Calls a copy of a game callback, so the callback may replace the callbacks it was called from.
+template <class F, class... A>
+void call_game(const F& f, A&&... args) {
+    if (!f) return;
+    F copy = f;
+    copy(std::forward<A>(args)...);
+}
+
 class SimulatedPrimaryAds;
 class SimulatedConsent;
 class SimulatedSecondaryAds;

@@ -8,12 +8,6 @@ namespace {
 
 using Network = AdSimulation::Network;
 
-void call(const ConsentDone& done, const AdFailure* error) {
-    if (!done) return;
-    ConsentDone copy = done;
-    copy(error);
-}
-
 class SimConsentPrompt final : public ConsentPrompt {
   public:
     explicit SimConsentPrompt(AdSimulation::Link link) : link_(std::move(link)) {}
@@ -37,17 +31,17 @@ class SimConsentPrompt final : public ConsentPrompt {
                     s->answer(0, [on_closed] {
                         const AdFailure gone{AdFailureCode::internal,
                                              "The consent form went away before a choice."};
-                        call(on_closed, &gone);
+                        call_game(on_closed, &gone);
                     });
                     return;
                 }
                 s->simulated_consent().chosen(choice);
-                s->answer(0, [on_closed] { call(on_closed, nullptr); });
+                s->answer(0, [on_closed] { call_game(on_closed, nullptr); });
             });
             if (shown) return;
             failure = {AdFailureCode::internal, "The consent form could not be built."};
         }
-        sim->answer(0, [on_closed = std::move(on_closed), failure] { call(on_closed, &failure); });
+        sim->answer(0, [on_closed = std::move(on_closed), failure] { call_game(on_closed, &failure); });
     }
 
   private:
@@ -77,14 +71,14 @@ void SimulatedConsent::update(const ConsentQuery& query, ConsentDone on_updated)
     sim_.answer(sim_.latency(Network::primary),
                 [this, ok, failure, answer, on_updated = std::move(on_updated)] {
                     if (!ok) {
-                        call(on_updated, &failure);
+                        call_game(on_updated, &failure);
                         return;
                     }
                     // A choice the player made stands until the settings say otherwise.
                     if (state_ != ConsentState::obtained || answer == ConsentState::not_required)
                         state_ = answer;
                     available_ = true;
-                    call(on_updated, nullptr);
+                    call_game(on_updated, nullptr);
                 });
 }
 

@@ -12,14 +12,6 @@ namespace {
 
 using Network = AdSimulation::Network;
 
-// Calls a copy, so a callback may replace the callbacks it was called from.
-template <class F, class... A>
-void call(const F& f, A&&... args) {
-    if (!f) return;
-    F copy = f;
-    copy(std::forward<A>(args)...);
-}
-
 // Hands `f` to the game in the next frame, unless the ad is destroyed by then.
 template <class Ad>
 void emit(Ad& ad, std::function<void(Ad&)> f) {
@@ -138,12 +130,12 @@ class SimBanner final : public PrimaryBanner, public std::enable_shared_from_thi
     void finish_load(uint64_t attempt, bool filled, const AdFailure& failure) {
         if (is_destroyed || attempt != attempts_) return;
         if (!filled) {
-            call(callbacks_.load_failed, failure);
+            call_game(callbacks_.load_failed, failure);
             return;
         }
         loaded_ = true;
         impressed_ = false;
-        call(callbacks_.loaded);
+        call_game(callbacks_.loaded);
         refresh();
     }
 
@@ -165,17 +157,17 @@ class SimBanner final : public PrimaryBanner, public std::enable_shared_from_thi
         sim->presenter().set_banner_visible(ui_, on);
         if (on && !impressed_) {
             impressed_ = true;
-            emit<SimBanner>(*this, [](SimBanner& b) { call(b.callbacks_.impression); });
-            emit<SimBanner>(*this, [](SimBanner& b) { call(b.callbacks_.paid, test_revenue()); });
+            emit<SimBanner>(*this, [](SimBanner& b) { call_game(b.callbacks_.impression); });
+            emit<SimBanner>(*this, [](SimBanner& b) { call_game(b.callbacks_.paid, test_revenue()); });
         }
     }
 
     // A click takes the player to the advertiser's page, who comes straight back.
     void clicked() {
         if (is_destroyed) return;
-        emit<SimBanner>(*this, [](SimBanner& b) { call(b.callbacks_.clicked); });
-        emit<SimBanner>(*this, [](SimBanner& b) { call(b.callbacks_.opened); });
-        emit<SimBanner>(*this, [](SimBanner& b) { call(b.callbacks_.closed); });
+        emit<SimBanner>(*this, [](SimBanner& b) { call_game(b.callbacks_.clicked); });
+        emit<SimBanner>(*this, [](SimBanner& b) { call_game(b.callbacks_.opened); });
+        emit<SimBanner>(*this, [](SimBanner& b) { call_game(b.callbacks_.closed); });
     }
 
     void remove_ui() {
@@ -224,7 +216,7 @@ class SimFullScreenAd final : public PrimaryFullScreenAd,
         FullScreenHooks hooks;
         hooks.clicked = [weak] {
             if (auto self = weak.lock())
-                emit<SimFullScreenAd>(*self, [](auto& a) { call(a.callbacks_.clicked); });
+                emit<SimFullScreenAd>(*self, [](auto& a) { call_game(a.callbacks_.clicked); });
         };
         if (is_rewarded(format_))
             hooks.video_ended = [weak] {
@@ -232,7 +224,7 @@ class SimFullScreenAd final : public PrimaryFullScreenAd,
             };
         hooks.closed = [weak](FullScreenEnd) {
             if (auto self = weak.lock())
-                emit<SimFullScreenAd>(*self, [](auto& a) { call(a.callbacks_.closed); });
+                emit<SimFullScreenAd>(*self, [](auto& a) { call_game(a.callbacks_.closed); });
         };
         const FullScreenLook look = format_ == FullScreenFormat::interstitial ? FullScreenLook::interstitial
                                     : format_ == FullScreenFormat::app_open   ? FullScreenLook::app_open
@@ -244,9 +236,9 @@ class SimFullScreenAd final : public PrimaryFullScreenAd,
         }
         shown_ = true;
         if (is_rewarded(format_)) reward_ = std::move(on_reward);
-        emit<SimFullScreenAd>(*this, [](auto& a) { call(a.callbacks_.opened); });
-        emit<SimFullScreenAd>(*this, [](auto& a) { call(a.callbacks_.impression); });
-        emit<SimFullScreenAd>(*this, [](auto& a) { call(a.callbacks_.paid, test_revenue()); });
+        emit<SimFullScreenAd>(*this, [](auto& a) { call_game(a.callbacks_.opened); });
+        emit<SimFullScreenAd>(*this, [](auto& a) { call_game(a.callbacks_.impression); });
+        emit<SimFullScreenAd>(*this, [](auto& a) { call_game(a.callbacks_.paid, test_revenue()); });
     }
 
     // The ad may still be on the screen; it closes as usual but tells nobody.
@@ -258,7 +250,7 @@ class SimFullScreenAd final : public PrimaryFullScreenAd,
 
   private:
     void fail(AdFailure failure) {
-        emit<SimFullScreenAd>(*this, [failure](auto& a) { call(a.callbacks_.show_failed, failure); });
+        emit<SimFullScreenAd>(*this, [failure](auto& a) { call_game(a.callbacks_.show_failed, failure); });
     }
 
     void earn() {
@@ -267,7 +259,7 @@ class SimFullScreenAd final : public PrimaryFullScreenAd,
         const int times = sim->settings().double_reward ? 2 : 1;
         for (int i = 0; i < times; ++i)
             emit<SimFullScreenAd>(*this, [](auto& a) {
-                call(a.reward_, EarnedReward{"reward", SimulatedPrimaryAds::k_reward_amount});
+                call_game(a.reward_, EarnedReward{"reward", SimulatedPrimaryAds::k_reward_amount});
             });
     }
 
@@ -287,7 +279,7 @@ void SimulatedPrimaryAds::initialise(std::function<void(const PrimaryInitReport&
         report.ready = online;
         report.description = online ? "Test mode: every ad is a test ad."
                                     : "No internet connection: ads load once it is back.";
-        call(on_complete, report);
+        call_game(on_complete, report);
     });
 }
 
@@ -327,7 +319,7 @@ void SimulatedPrimaryAds::open_ad_inspector(std::function<void(const AdFailure* 
     sim_.answer(sim_.latency(Network::primary), [online, on_done = std::move(on_done)] {
         log::info("ads: the simulated ad inspector opened and closed (it has nothing to inspect)");
         const AdFailure offline{AdFailureCode::no_connection, "No internet connection."};
-        call(on_done, online ? nullptr : &offline);
+        call_game(on_done, online ? nullptr : &offline);
     });
 }
 
@@ -336,7 +328,7 @@ void SimulatedPrimaryAds::set_visibility_handler(std::function<void(AppVisibilit
 }
 
 void SimulatedPrimaryAds::visibility_changed(AppVisibility visibility) {
-    sim_.answer(0, [this, visibility] { call(visibility_handler_, visibility); });
+    sim_.answer(0, [this, visibility] { call_game(visibility_handler_, visibility); });
 }
 
 void SimulatedPrimaryAds::post_to_main_thread(std::function<void()> action) {

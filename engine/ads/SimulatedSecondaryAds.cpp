@@ -12,13 +12,6 @@ namespace {
 
 using Network = AdSimulation::Network;
 
-template <class F, class... A>
-void call(const F& f, A&&... args) {
-    if (!f) return;
-    F copy = f;
-    copy(std::forward<A>(args)...);
-}
-
 bool is_rewarded_unit(std::string_view unit) {
     constexpr std::string_view word = "rewarded";
     for (size_t i = 0; i + word.size() <= unit.size(); ++i) {
@@ -93,9 +86,9 @@ void SimulatedSecondaryAds::initialise(std::string_view game_id, bool test_mode,
         // A failed initialisation may be tried again.
         init_ = ok ? Init::done : Init::none;
         if (ok) {
-            call(callbacks.completed);
+            call_game(callbacks.completed);
         } else {
-            call(callbacks.failed, failure);
+            call_game(callbacks.failed, failure);
         }
     });
 }
@@ -108,8 +101,8 @@ int SimulatedSecondaryAds::ready(std::string_view unit) const {
 void SimulatedSecondaryAds::load(std::string_view unit, SecondaryLoadCallbacks callbacks) {
     std::string u(unit);
     if (!initialised()) {
-        sim_.answer(0,
-                    [u, callbacks = std::move(callbacks)] { call(callbacks.failed, u, k_not_initialised); });
+        sim_.answer(
+            0, [u, callbacks = std::move(callbacks)] { call_game(callbacks.failed, u, k_not_initialised); });
         return;
     }
     AdFailure failure;
@@ -118,9 +111,9 @@ void SimulatedSecondaryAds::load(std::string_view unit, SecondaryLoadCallbacks c
                 [this, u, filled, failure, callbacks = std::move(callbacks)] {
                     if (filled) {
                         ++ready_[u];
-                        call(callbacks.loaded, u);
+                        call_game(callbacks.loaded, u);
                     } else {
-                        call(callbacks.failed, u, failure);
+                        call_game(callbacks.failed, u, failure);
                     }
                 });
 }
@@ -128,7 +121,7 @@ void SimulatedSecondaryAds::load(std::string_view unit, SecondaryLoadCallbacks c
 void SimulatedSecondaryAds::show(std::string_view unit, SecondaryShowCallbacks callbacks) {
     std::string u(unit);
     auto fail = [&](const AdFailure& f) {
-        sim_.answer(0, [u, callbacks, f] { call(callbacks.failed, u, f); });
+        sim_.answer(0, [u, callbacks, f] { call_game(callbacks.failed, u, f); });
     };
     if (!initialised()) return fail(k_not_initialised);
     auto it = ready_.find(u);
@@ -139,13 +132,15 @@ void SimulatedSecondaryAds::show(std::string_view unit, SecondaryShowCallbacks c
 
     const bool video = is_rewarded_unit(u);
     FullScreenHooks hooks;
-    hooks.clicked = [this, u, callbacks] { sim_.answer(0, [u, callbacks] { call(callbacks.clicked, u); }); };
+    hooks.clicked = [this, u, callbacks] {
+        sim_.answer(0, [u, callbacks] { call_game(callbacks.clicked, u); });
+    };
     hooks.closed = [this, u, callbacks, video](FullScreenEnd how) {
         const ShowCompletion c = completion_of(how);
         // For this network the completed show is the reward: a doubled reward is a doubled completion.
         const int times = video && c == ShowCompletion::completed && sim_.settings().double_reward ? 2 : 1;
         for (int i = 0; i < times; ++i)
-            sim_.answer(0, [u, callbacks, c] { call(callbacks.completed, u, c); });
+            sim_.answer(0, [u, callbacks, c] { call_game(callbacks.completed, u, c); });
     };
     const FullScreenSpec spec = sim_.full_screen_spec(
         video ? FullScreenLook::rewarded_video : FullScreenLook::interstitial,
@@ -153,14 +148,14 @@ void SimulatedSecondaryAds::show(std::string_view unit, SecondaryShowCallbacks c
     if (!sim_.presenter().show_full_screen(spec, std::move(hooks)))
         return fail({AdFailureCode::internal, "The ad screen could not be built."});
     --it->second;
-    sim_.answer(0, [u, callbacks] { call(callbacks.started, u); });
+    sim_.answer(0, [u, callbacks] { call_game(callbacks.started, u); });
 }
 
 void SimulatedSecondaryAds::load_banner(std::string_view unit, SecondaryBannerLoadCallbacks callbacks) {
     std::string u(unit);
     if (!initialised()) {
         sim_.answer(0, [callbacks = std::move(callbacks)] {
-            call(callbacks.failed, std::string_view(k_not_initialised.message));
+            call_game(callbacks.failed, std::string_view(k_not_initialised.message));
         });
         return;
     }
@@ -176,11 +171,11 @@ void SimulatedSecondaryAds::finish_banner_load(const std::string& unit, bool fil
                                                const std::string& message,
                                                const SecondaryBannerLoadCallbacks& callbacks) {
     if (!filled) {
-        call(callbacks.failed, std::string_view(message));
+        call_game(callbacks.failed, std::string_view(message));
         return;
     }
     banner_unit_ = unit;
-    call(callbacks.loaded);
+    call_game(callbacks.loaded);
     refresh_banner();
 }
 
@@ -206,14 +201,14 @@ void SimulatedSecondaryAds::refresh_banner() {
     if (on && (!banner_ui_ || banner_place_ != place_)) {
         presenter.remove_banner(banner_ui_);
         banner_place_ = place_;
-        banner_ui_ = presenter.add_banner("Secondary Ad Banner", {320, 50}, placement_of(place_),
-                                          "Test banner 320x50 (secondary network)",
-                                          [this] { sim_.answer(0, [this] { call(banner_show_.clicked); }); });
+        banner_ui_ = presenter.add_banner(
+            "Secondary Ad Banner", {320, 50}, placement_of(place_), "Test banner 320x50 (secondary network)",
+            [this] { sim_.answer(0, [this] { call_game(banner_show_.clicked); }); });
     }
     presenter.set_banner_visible(banner_ui_, on);
     if (on == banner_on_) return;
     banner_on_ = on;
-    sim_.answer(0, [this, on] { call(on ? banner_show_.shown : banner_show_.hidden); });
+    sim_.answer(0, [this, on] { call_game(on ? banner_show_.shown : banner_show_.hidden); });
 }
 
 }  // namespace engine::ads

@@ -2,9 +2,9 @@
 // dispatcher that brings their callbacks onto the main thread.
 //
 // Joining the frame loop: the run adds one AdNetworks (the simulation on desktops and in tests, the
-// platform's SDK bindings on phones) to the engine with the other services, after the UI input, so a tap
-// on an ad's close control and the callbacks it causes keep their frame order. Game code finds it with
-// world().find_service<ads::AdNetworks>(); a run without one has no ads.
+// platform's SDK bindings on phones) to the engine with its other services, and removes it before it goes.
+// It runs the dispatcher in begin_frame, so its place among the services does not change when callbacks
+// arrive. Game code finds it with world().find_service<ads::AdNetworks>(); a run without one has no ads.
 #pragma once
 
 #include "engine/ads/AdTypes.h"

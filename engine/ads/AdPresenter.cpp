@@ -148,19 +148,19 @@ void AdPresenter::build() {
     e.keep_across_loads(root);
 }
 
-bool AdPresenter::show_full_screen(const FullScreenSpec& spec, FullScreenHooks hooks) {
+bool AdPresenter::show_full_screen(const FullScreenPlan& plan, FullScreenHooks hooks) {
     if (busy() || !ensure_built()) return false;
-    spec_ = spec;
+    plan_ = plan;
     hooks_ = std::move(hooks);
     started_ = engine_.time().unscaled_time();
     elapsed_ = 0;
     video_done_ = false;
     shown_count_ = -2;
-    const bool video = spec.look == FullScreenLook::rewarded_video;
-    if (Text* t = title_.get()) t->text = spec.title;
+    const bool video = plan.look == FullScreenLook::rewarded_video;
+    if (Text* t = title_.get()) t->text = plan.title;
     if (Text* t = close_label_.get())
-        t->text = video ? "Skip" : spec.look == FullScreenLook::app_open ? "Continue" : "Close";
-    close_button_->set_active(video || spec.close_after <= 0);
+        t->text = video ? "Skip" : plan.look == FullScreenLook::app_open ? "Continue" : "Close";
+    close_button_->set_active(video || plan.close_after <= 0);
     showing_ = Showing::full_screen;
     update_countdown();
     screen_->set_active(true);
@@ -179,7 +179,7 @@ bool AdPresenter::press_close() {
     if (showing_ != Showing::full_screen) return false;
     SceneObject* close = close_button_.get();
     if (!close || !close->active_in_hierarchy()) return false;
-    const bool early = spec_.look == FullScreenLook::rewarded_video && !video_done_;
+    const bool early = plan_.look == FullScreenLook::rewarded_video && !video_done_;
     end_full_screen(early ? FullScreenEnd::skipped : FullScreenEnd::completed);
     return true;
 }
@@ -218,20 +218,20 @@ void AdPresenter::tick() {
     // From the show's start rather than summed frame times, and with the engine's slack, so a 5-second
     // video ends on the 300th frame at 60 fps and not one later by a rounding error.
     elapsed_ = static_cast<float>(engine_.time().unscaled_time() - started_ + 1e-5);
-    if (spec_.look == FullScreenLook::rewarded_video && !video_done_ && elapsed_ >= spec_.video_seconds) {
+    if (plan_.look == FullScreenLook::rewarded_video && !video_done_ && elapsed_ >= plan_.video_seconds) {
         video_done_ = true;
         if (Text* t = close_label_.get()) t->text = "Close";
         if (hooks_.video_ended) hooks_.video_ended();
         if (showing_ != Showing::full_screen) return;
     }
-    if (!close_button_->active_self() && elapsed_ >= spec_.close_after) close_button_->set_active(true);
+    if (!close_button_->active_self() && elapsed_ >= plan_.close_after) close_button_->set_active(true);
     update_countdown();
-    if (spec_.viewer_closes_at >= 0 && elapsed_ >= spec_.viewer_closes_at) press_close();
+    if (plan_.viewer_closes_at >= 0 && elapsed_ >= plan_.viewer_closes_at) press_close();
 }
 
 void AdPresenter::update_countdown() {
-    const bool video = spec_.look == FullScreenLook::rewarded_video;
-    const float until = video ? spec_.video_seconds : spec_.close_after;
+    const bool video = plan_.look == FullScreenLook::rewarded_video;
+    const float until = video ? plan_.video_seconds : plan_.close_after;
     const float remaining = until - elapsed_;
     if (Image* bar = progress_.get()) bar->set_fill_amount(until > 0 ? elapsed_ / until : 1);
     // Rewritten only when the whole seconds change, so a running countdown allocates nothing per frame.

@@ -31,7 +31,7 @@ enum class FullScreenEnd {
     interrupted,  // its screen went away under it (its objects were destroyed)
 };
 
-struct FullScreenSpec {
+struct FullScreenPlan {
     FullScreenLook look = FullScreenLook::interstitial;
     std::string title;
     float video_seconds = 0;  // rewarded video only
@@ -70,7 +70,7 @@ class AdPresenter {
     bool busy() const { return showing_ != Showing::nothing; }
 
     // False (nothing shown) when busy.
-    bool show_full_screen(const FullScreenSpec& spec, FullScreenHooks hooks);
+    bool show_full_screen(const FullScreenPlan& plan, FullScreenHooks hooks);
     bool show_consent(std::function<void(ConsentChoice)> chosen);
     // The same as tapping the visible close control; false when there is none to tap.
     bool press_close();
@@ -108,7 +108,7 @@ class AdPresenter {
     Ref<Image> progress_;
 
     Showing showing_ = Showing::nothing;
-    FullScreenSpec spec_;
+    FullScreenPlan plan_;
     FullScreenHooks hooks_;
     std::function<void(ConsentChoice)> consent_chosen_;
     double started_ = 0;  // unscaled time

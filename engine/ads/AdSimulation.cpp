@@ -137,29 +137,29 @@ float AdSimulation::latency(Network network) const {
     return network == Network::primary ? settings_.primary.latency : settings_.secondary.latency;
 }
 
-FullScreenSpec AdSimulation::full_screen_spec(FullScreenLook look, std::string title) const {
-    FullScreenSpec spec;
-    spec.look = look;
-    spec.title = std::move(title);
+FullScreenPlan AdSimulation::full_screen_plan(FullScreenLook look, std::string title) const {
+    FullScreenPlan plan;
+    plan.look = look;
+    plan.title = std::move(title);
     const bool autoclose = settings_.auto_close;
     switch (look) {
         case FullScreenLook::rewarded_video:
-            spec.video_seconds = settings_.video_seconds;
+            plan.video_seconds = settings_.video_seconds;
             if (settings_.rewarded == RewardedViewer::skip) {
-                spec.viewer_closes_at = std::min(k_skip_after, spec.video_seconds * 0.5f);
+                plan.viewer_closes_at = std::min(k_skip_after, plan.video_seconds * 0.5f);
             } else if (autoclose) {
-                spec.viewer_closes_at = spec.video_seconds + k_close_after_video;
+                plan.viewer_closes_at = plan.video_seconds + k_close_after_video;
             }
             break;
         case FullScreenLook::interstitial:
-            spec.close_after = settings_.close_control_after;
-            if (autoclose) spec.viewer_closes_at = spec.close_after + k_close_after_control;
+            plan.close_after = settings_.close_control_after;
+            if (autoclose) plan.viewer_closes_at = plan.close_after + k_close_after_control;
             break;
         case FullScreenLook::app_open:
-            if (autoclose) spec.viewer_closes_at = k_close_after_control;
+            if (autoclose) plan.viewer_closes_at = k_close_after_control;
             break;
     }
-    return spec;
+    return plan;
 }
 
 }  // namespace engine::ads

@@ -18,8 +18,8 @@
 // no random numbers). A unit of the secondary network is a rewarded video when its name contains
 // "rewarded" (any case), an interstitial otherwise.
 //
-// Joining the frame loop: add it to the engine after the UI input (engine.add_service), remove it before
-// it goes. A run has at most one.
+// Joining the frame loop: as any AdNetworks (engine.add_service, and remove_service before it goes); its
+// clock runs in frame_step. A run has at most one: its screens have fixed object names.
 #pragma once
 
 #include <functional>
@@ -85,7 +85,7 @@ class AdSimulation : public AdNetworks {
     bool show_fails(Network network, AdFailure& failure) const;
     float latency(Network network) const;
     // What the presenter plays for an ad of this look under the current settings.
-    FullScreenSpec full_screen_spec(FullScreenLook look, std::string title) const;
+    FullScreenPlan full_screen_plan(FullScreenLook look, std::string title) const;
 
   private:
     struct Waiting {

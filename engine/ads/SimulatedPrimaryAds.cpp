@@ -229,7 +229,7 @@ class SimFullScreenAd final : public PrimaryFullScreenAd,
         const FullScreenLook look = format_ == FullScreenFormat::interstitial ? FullScreenLook::interstitial
                                     : format_ == FullScreenFormat::app_open   ? FullScreenLook::app_open
                                                                             : FullScreenLook::rewarded_video;
-        if (!sim->presenter().show_full_screen(sim->full_screen_spec(look, format_title(format_)),
+        if (!sim->presenter().show_full_screen(sim->full_screen_plan(look, format_title(format_)),
                                                std::move(hooks))) {
             fail({AdFailureCode::internal, "The ad screen could not be built."});
             return;

@@ -142,10 +142,10 @@ void SimulatedSecondaryAds::show(std::string_view unit, SecondaryShowCallbacks c
         for (int i = 0; i < times; ++i)
             sim_.answer(0, [u, callbacks, c] { call_game(callbacks.completed, u, c); });
     };
-    const FullScreenSpec spec = sim_.full_screen_spec(
+    const FullScreenPlan plan = sim_.full_screen_plan(
         video ? FullScreenLook::rewarded_video : FullScreenLook::interstitial,
         video ? "Rewarded test video (secondary network)" : "Test interstitial (secondary network)");
-    if (!sim_.presenter().show_full_screen(spec, std::move(hooks)))
+    if (!sim_.presenter().show_full_screen(plan, std::move(hooks)))
         return fail({AdFailureCode::internal, "The ad screen could not be built."});
     --it->second;
     sim_.answer(0, [u, callbacks] { call_game(callbacks.started, u); });

@@ -224,7 +224,8 @@ void AdPresenter::tick() {
         if (hooks_.video_ended) hooks_.video_ended();
         if (showing_ != Showing::full_screen) return;
     }
-    if (!close_button_->active_self() && elapsed_ >= plan_.close_after) close_button_->set_active(true);
+    SceneObject* close = close_button_.get();
+    if (close && !close->active_self() && elapsed_ >= plan_.close_after) close->set_active(true);
     update_countdown();
     if (plan_.viewer_closes_at >= 0 && elapsed_ >= plan_.viewer_closes_at) press_close();
 }

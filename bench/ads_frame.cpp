@@ -1,0 +1,73 @@
+// A frame's cost of the simulated ad networks in steady state: a banner on the screen, and a banner with a
+// rewarded video playing (countdown, progress bar, simulated viewer). Time is per frame; the counter is heap
+// allocations per frame (counted by replacing the global operator new).
+#include <benchmark/benchmark.h>
+
+#include "bench/HeapCounter.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/ads/AdSimulation.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EngineTypes.h"
+#include "engine/core/Log.h"
+#include "engine/ui/UiInput.h"
+
+namespace {
+
+using bench::g_allocations;
+namespace ads = engine::ads;
+
+void run(benchmark::State& state, bool with_video) {
+    engine::register_engine_types();
+    engine::log::set_quiet(true);
+    engine::Engine world;
+    engine::UiInput input;
+    world.add_service(&input);
+    ads::AdSimulation sim(world);
+    world.add_service(&sim);
+    std::string error;
+    // A video long enough to play through every timed frame; nobody closes it.
+    sim.apply_setting("video 10000000", error);
+    sim.apply_setting("autoclose 0", error);
+
+    auto banner = sim.primary().create_banner("banner", ads::BannerSize::standard, ads::BannerAnchor::top);
+    banner->load({});
+    std::shared_ptr<ads::PrimaryFullScreenAd> video;
+    sim.primary().load(
+        ads::FullScreenFormat::rewarded, "rewarded", {},
+        [&](std::shared_ptr<ads::PrimaryFullScreenAd> ad, const ads::AdFailure*) { video = ad; });
+    for (int i = 0; i < 60; ++i)
+        world.step_frame(1.0f / 60);
+    if (with_video && video) video->show([](const ads::EarnedReward&) {});
+    for (int i = 0; i < 3; ++i)
+        world.step_frame(1.0f / 60);
+    if (with_video != sim.presenter().busy()) {
+        state.SkipWithError("the rewarded video is not on the screen as asked");
+        return;
+    }
+
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state)
+        world.step_frame(1.0f / 60);
+    const uint64_t allocations = g_allocations.load() - before;
+
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+    world.remove_service(&sim);
+    world.remove_service(&input);
+}
+
+void BannerOnScreen(benchmark::State& state) {
+    run(state, false);
+}
+void RewardedVideoPlaying(benchmark::State& state) {
+    run(state, true);
+}
+
+}  // namespace
+
+BENCHMARK(BannerOnScreen);
+BENCHMARK(RewardedVideoPlaying);
+BENCHMARK_MAIN();

@@ -10,8 +10,8 @@
 
 #include "engine/ads/AdSimulation.h"
 #include "engine/core/Engine.h"
-#include "engine/core/EngineTypes.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/EngineTypes.h"
 #include "engine/ui/UiInput.h"
 
 namespace {

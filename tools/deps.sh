@@ -6,10 +6,11 @@ morvane_packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev
     libbullet-dev librecast-dev libsqlite3-dev libstb-dev nlohmann-json3-dev fonts-dejavu-core
     xvfb xauth)
 
+# Extra packages a command needs beyond the build's (./test: clang-format) are its arguments.
 morvane_ensure_packages() {
     local missing=()
     local p
-    for p in "${morvane_packages[@]}"; do
+    for p in "${morvane_packages[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

@@ -9,6 +9,7 @@
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/core/Component.h"
+#include "engine/core/ComponentList.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
@@ -61,7 +62,8 @@ class AnimationPlayer : public Component {
     static void reflect(TypeBuilder<AnimationPlayer>& t);
 
   private:
-    friend class AnimationService;
+    template <class>
+    friend class ComponentList;
 
     // Where one track writes, found when its clip starts, and the value it started from for cross-fades.
     struct Binding {
@@ -100,7 +102,7 @@ class AnimationPlayer : public Component {
     float fade_seconds_ = 0;
     float fade_elapsed_ = 0;
     bool resolved_ = false;
-    bool registered_ = false;  // on the service's list
+    ListSlot list_slot_;
 };
 
 }  // namespace engine

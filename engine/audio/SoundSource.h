@@ -11,6 +11,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Component.h"
+#include "engine/core/ComponentList.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
@@ -75,7 +76,8 @@ class SoundSource : public Component {
     static void reflect(TypeBuilder<SoundSource>& t);
 
   private:
-    friend class AudioService;
+    template <class>
+    friend class ComponentList;
 
     struct OneShot {
         std::shared_ptr<const AudioClip> clip;
@@ -100,7 +102,7 @@ class SoundSource : public Component {
     int one_shots_started_ = 0;
     uint8_t next_one_shot_id_ = 0;
     std::vector<std::string> warned_;
-    bool registered_ = false;
+    ListSlot list_slot_;
 };
 
 }  // namespace engine

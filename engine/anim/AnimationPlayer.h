@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/ComponentList.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 namespace engine {
 
@@ -70,7 +71,7 @@ class AnimationPlayer : public Component {
         ObjectRef target;
         ComponentRef component;
         const FieldInfo* field = nullptr;
-        bool warned = false;
+        WarnOnce warned;
         Vec3 from_vec3;
         Quat from_rotation;
         float from_float = 0;
@@ -97,7 +98,7 @@ class AnimationPlayer : public Component {
     void bound_stop() { stop(); }
 
     std::vector<ClipState> clips_;
-    std::vector<std::string> warned_;
+    WarnOncePerKey<> warned_;  // clip names asked for and missing
     int current_ = -1;
     float fade_seconds_ = 0;
     float fade_elapsed_ = 0;

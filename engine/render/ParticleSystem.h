@@ -13,6 +13,7 @@
 #include "engine/core/ComponentList.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 namespace engine {
 
@@ -92,7 +93,7 @@ class ParticleSystem : public Component {
     float owed_ = 0;         // fractional particles carried to the next step
     uint32_t rng_ = 0;
     ListSlot list_slot_;
-    bool warned_ = false;
+    WarnOnce unknown_kind_;
 };
 
 }  // namespace engine

@@ -52,6 +52,34 @@ void guarded(const Component& c, const char* what, F&& f) {
     }
 }
 
+// The bare name of a routine's function out of the compiler's signature ("Routine Foo::Fire(int)" gives
+// "Fire"); "routine" when the compiler gave none.
+std::string_view routine_name(const char* signature) {
+    if (!signature) return "routine";
+    std::string_view s(signature);
+    s = s.substr(0, s.find('('));
+    if (const size_t cut = s.find_last_of(": "); cut != std::string_view::npos) s.remove_prefix(cut + 1);
+    return s.empty() ? std::string_view("routine") : s;
+}
+
+// A routine whose body threw is over: the throw is logged as a callback's would be, and the caller ends it.
+void report_if_threw(const Component* c, Routine::Handle h) {
+    const std::exception_ptr error = std::exchange(h.promise().error, nullptr);
+    if (!error) return;
+    const std::string_view name = routine_name(h.promise().function);
+    const char* type = c ? c->type().name.c_str() : "a destroyed component";
+    const char* object = c ? c->object().name().c_str() : "";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& ex) {
+        log::error("%s.%.*s on \"%s\" threw: %s; the routine is stopped", type, static_cast<int>(name.size()),
+                   name.data(), object, ex.what());
+    } catch (...) {
+        log::error("%s.%.*s on \"%s\" threw an unknown exception; the routine is stopped", type,
+                   static_cast<int>(name.size()), name.data(), object);
+    }
+}
+
 // Delays and waits are float seconds and game time sums float frame times, so a delay that should end on
 // a frame can miss it by a rounding error (0.3f is a little more than three frames of 0.1f). Anything due
 // within this much of now is due now: far below a frame, far above the rounding.
@@ -231,7 +259,10 @@ void Engine::run_routines() {
         if (time_.frame_ < p.wake_frame) continue;
         if ((p.unscaled ? unscaled_now : now) < p.wake_time) continue;
         h.resume();
-        if (h.done()) routines_[i].dead = true;
+        if (h.done()) {
+            report_if_threw(component_at(routines_[i].component), h);
+            routines_[i].dead = true;
+        }
     }
     in_routines_ = false;
     auto dead = std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) {
@@ -673,7 +704,10 @@ RoutineId Engine::start_routine(Component& c, Routine routine) {
     in_routines_ = true;
     h.resume();  // runs up to its first wait
     in_routines_ = !outermost;
-    if (h.done()) stop_routine({id});
+    if (h.done()) {
+        report_if_threw(component_at(c.handle_), h);
+        stop_routine({id});
+    }
     if (outermost) {
         // Outside the routine pass: finished or stopped entries can go now.
         auto dead = std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) {

@@ -24,6 +24,16 @@ Component* resolve_component(HandleId id) {
     Engine* e = Engine::current();
     return e ? e->component_at(id) : nullptr;
 }
+void dereferenced_nothing(const char* kind, HandleId id) {
+    // The run ends here, so the line is written even where the log is quiet.
+    log::set_quiet(false);
+    log::error(
+        "dereferenced a handle to nothing: %s handle (slot %u, generation %u) is empty or what it named "
+        "was destroyed",
+        kind, id.index, id.generation);
+    assert(!"dereferenced a handle to nothing");
+    std::terminate();
+}
 double game_time_now() {
     return Engine::current()->time().time();
 }

@@ -218,7 +218,9 @@ void Engine::run_fixed_steps() {
     if (steps == k_max_fixed_steps_per_frame && time_.fixed_accumulator_ > step) time_.fixed_accumulator_ = 0;
 }
 
-void Engine::run_updates() {
+// The update pass is the engine's hottest loop: where it happened to fall against 64-byte code lines,
+// as code ahead of it came and went, changed its speed by a sixth. Aligned, it no longer depends on that.
+[[gnu::aligned(64)]] void Engine::run_updates() {
     const size_t n = updaters_.size();
     Component* const* list = updaters_.data();
     for (size_t i = 0; i < n; ++i) {

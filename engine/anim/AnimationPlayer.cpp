@@ -31,9 +31,9 @@ void AnimationPlayer::on_enable() {
     if (auto* service = Engine::current()->find_service<AnimationService>()) {
         service->add(*this);
     } else {
-        static bool warned = false;
-        if (!warned) log::warning("AnimationPlayer: no AnimationService is running; players will not move");
-        warned = true;
+        static WarnOnce no_service;
+        if (no_service.first())
+            log::warning("AnimationPlayer: no AnimationService is running; players will not move");
     }
     if (play_automatically && !default_clip.empty()) play(default_clip);
 }
@@ -104,10 +104,7 @@ bool AnimationPlayer::has_clip(std::string_view name) const {
 int AnimationPlayer::lookup(std::string_view name, const char* what) {
     if (!resolved_) resolve_clips();
     const int i = index_of(name);
-    if (i >= 0) return i;
-    for (const std::string& w : warned_)
-        if (w == name) return -1;
-    warned_.emplace_back(name);
+    if (i >= 0 || !warned_.first(name)) return i;
     log::warning("AnimationPlayer on \"%s\": %s: no clip \"%.*s\"", object().name().c_str(), what,
                  static_cast<int>(name.size()), name.data());
     return -1;
@@ -195,8 +192,7 @@ void AnimationPlayer::bind(ClipState& state) {
         b.field = nullptr;
         Transform* target = track.path.empty() ? &transform() : transform().find(track.path);
         auto warn = [&](const char* fmt, const char* detail) {
-            if (b.warned) return;
-            b.warned = true;
+            if (!b.warned.first()) return;
             char what[256];
             std::snprintf(what, sizeof what, fmt, detail);
             log::warning("AnimationPlayer on \"%s\": clip \"%s\" track %zu: %s", object().name().c_str(),

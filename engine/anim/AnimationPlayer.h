@@ -9,7 +9,9 @@
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/core/Component.h"
+#include "engine/core/ComponentList.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 namespace engine {
 
@@ -61,14 +63,15 @@ class AnimationPlayer : public Component {
     static void reflect(TypeBuilder<AnimationPlayer>& t);
 
   private:
-    friend class AnimationService;
+    template <class>
+    friend class ComponentList;
 
     // Where one track writes, found when its clip starts, and the value it started from for cross-fades.
     struct Binding {
         ObjectRef target;
         ComponentRef component;
         const FieldInfo* field = nullptr;
-        bool warned = false;
+        WarnOnce warned;
         Vec3 from_vec3;
         Quat from_rotation;
         float from_float = 0;
@@ -95,12 +98,12 @@ class AnimationPlayer : public Component {
     void bound_stop() { stop(); }
 
     std::vector<ClipState> clips_;
-    std::vector<std::string> warned_;
+    WarnOncePerKey<> warned_;  // clip names asked for and missing
     int current_ = -1;
     float fade_seconds_ = 0;
     float fade_elapsed_ = 0;
     bool resolved_ = false;
-    bool registered_ = false;  // on the service's list
+    ListSlot list_slot_;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/anim/ClipLibrary.h"
+#include "engine/core/ComponentList.h"
 #include "engine/core/Engine.h"
 
 namespace engine {
@@ -33,15 +34,11 @@ class AnimationService : public EngineService {
     void remove(AnimationPlayer& player);
 
   private:
-    void adopt_running_players();
+    static constexpr size_t k_reserved_players = 256;
 
     std::unique_ptr<ClipLibrary> own_library_;
     ClipLibrary* library_;
-    std::vector<AnimationPlayer*> players_;
-    std::vector<AnimationPlayer*> scratch_;
-    bool stepping_ = false;
-    bool holes_ = false;
-    bool adopted_ = false;
+    ComponentList<AnimationPlayer> players_{k_reserved_players};
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentList.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
@@ -14,8 +15,9 @@ class AudioListener : public Component {
     static void reflect(TypeBuilder<AudioListener>&) {}
 
   private:
-    friend class AudioService;
-    bool registered_ = false;
+    template <class>
+    friend class ComponentList;
+    ListSlot list_slot_;
 };
 
 }  // namespace engine

@@ -8,12 +8,7 @@
 
 namespace engine {
 
-namespace {
-constexpr size_t k_reserved_sources = 256;
-}
-
 AudioService::AudioService() : bank_(&SoundBank::shared()), device_(std::make_unique<SilentDevice>()) {
-    sources_.reserve(k_reserved_sources);
     voices_.reserve(k_reserved_sources);
     held_.reserve(k_reserved_sources);
     held_before_.reserve(k_reserved_sources);
@@ -23,82 +18,47 @@ AudioService::AudioService(std::string recipe_folder)
     : own_bank_(std::make_unique<SoundBank>(std::move(recipe_folder))),
       bank_(own_bank_.get()),
       device_(std::make_unique<SilentDevice>()) {
-    sources_.reserve(k_reserved_sources);
     voices_.reserve(k_reserved_sources);
     held_.reserve(k_reserved_sources);
     held_before_.reserve(k_reserved_sources);
 }
 
-AudioService::~AudioService() {
-    for (SoundSource* s : sources_)
-        if (s) s->registered_ = false;
-    for (AudioListener* l : listeners_)
-        if (l) l->registered_ = false;
-}
+AudioService::~AudioService() = default;
 
 void AudioService::set_device(std::unique_ptr<AudioDevice> device) {
     device_ = device ? std::move(device) : std::make_unique<SilentDevice>();
 }
 
 AudioListener* AudioService::listener() const {
-    for (AudioListener* l : listeners_)
-        if (l) return l;
-    return nullptr;
+    return listeners_.first();
 }
 
 size_t AudioService::source_count() const {
-    return static_cast<size_t>(std::count_if(sources_.begin(), sources_.end(), [](auto* s) { return s; }));
+    return sources_.size();
 }
 
 void AudioService::add(SoundSource& source) {
-    if (source.registered_) return;
-    source.registered_ = true;
-    sources_.push_back(&source);
+    sources_.add(source);
 }
 
 void AudioService::remove(SoundSource& source) {
-    if (!source.registered_) return;
-    source.registered_ = false;
-    auto it = std::find(sources_.begin(), sources_.end(), &source);
-    if (it == sources_.end()) return;
-    if (stepping_) {
-        *it = nullptr;
-        holes_ = true;
-    } else {
-        sources_.erase(it);
-    }
+    sources_.remove(source);
 }
 
 void AudioService::add(AudioListener& listener) {
-    if (listener.registered_) return;
-    listener.registered_ = true;
-    listeners_.push_back(&listener);
+    listeners_.add(listener);
 }
 
 void AudioService::remove(AudioListener& listener) {
-    if (!listener.registered_) return;
-    listener.registered_ = false;
-    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener), listeners_.end());
-}
-
-// Sources and listeners enabled before this service was added registered nowhere: pick them up once.
-void AudioService::adopt_running_components() {
-    adopted_ = true;
-    Engine* e = Engine::current();
-    if (!e) return;
-    std::vector<SoundSource*> sources;
-    e->find_objects_of_type<SoundSource>(sources);
-    for (SoundSource* s : sources)
-        if (s->is_active_and_enabled()) add(*s);
-    std::vector<AudioListener*> listeners;
-    e->find_objects_of_type<AudioListener>(listeners);
-    for (AudioListener* l : listeners)
-        if (l->is_active_and_enabled()) add(*l);
+    listeners_.remove(listener);
 }
 
 void AudioService::frame_step(float) {
-    if (!adopted_) adopt_running_components();
     Engine* e = Engine::current();
+    if (e) {
+        sources_.adopt_running(e->objects());
+        listeners_.adopt_running(e->objects());
+    }
     const float dt = e ? e->time().unscaled_delta() : 0.0f;
 
     const AudioListener* ear = listener();
@@ -111,26 +71,17 @@ void AudioService::frame_step(float) {
     // clips stay held until then.
     held_before_.swap(held_);
     held_.clear();
-    stepping_ = true;
-    const size_t n = sources_.size();
-    for (size_t i = 0; i < n; ++i) {
-        SoundSource* s = sources_[i];
-        if (!s) continue;
+    sources_.for_each([&](SoundSource& s) {
         float gain = 1, pan = 0;
-        if (s->spatial && ear) {
-            const Vec3 offset = s->transform().position() - ear_position;
+        if (s.spatial && ear) {
+            const Vec3 offset = s.transform().position() - ear_position;
             const float d = offset.length();
-            gain = distance_gain(d, s->min_distance, s->max_distance);
+            gain = distance_gain(d, s.min_distance, s.max_distance);
             pan = d > 1e-4f ? std::clamp(offset.dot(ear_right) / d, -1.0f, 1.0f) : 0.0f;
         }
-        s->collect_voices(voices_, held_, gain, pan);
-        s->advance(dt);
-    }
-    stepping_ = false;
-    if (holes_) {
-        sources_.erase(std::remove(sources_.begin(), sources_.end(), nullptr), sources_.end());
-        holes_ = false;
-    }
+        s.collect_voices(voices_, held_, gain, pan);
+        s.advance(dt);
+    });
     device_->submit(voices_);
     held_before_.clear();
 }

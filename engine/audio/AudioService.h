@@ -9,6 +9,7 @@
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/SoundBank.h"
+#include "engine/core/ComponentList.h"
 #include "engine/core/Engine.h"
 
 namespace engine {
@@ -46,19 +47,17 @@ class AudioService : public EngineService {
     void remove(AudioListener& listener);
 
   private:
-    void adopt_running_components();
+    static constexpr size_t k_reserved_sources = 256;
+    static constexpr size_t k_reserved_listeners = 4;
 
     std::unique_ptr<SoundBank> own_bank_;
     SoundBank* bank_;
     std::unique_ptr<AudioDevice> device_;  // after the bank: voices point into its clips
-    std::vector<SoundSource*> sources_;
-    std::vector<AudioListener*> listeners_;
+    ComponentList<SoundSource> sources_{k_reserved_sources};
+    ComponentList<AudioListener> listeners_{k_reserved_listeners};
     std::vector<Voice> voices_;
     std::vector<std::shared_ptr<const AudioClip>> held_;         // the clips voices_ points at
     std::vector<std::shared_ptr<const AudioClip>> held_before_;  // last frame's, until the device lets go
-    bool stepping_ = false;
-    bool holes_ = false;
-    bool adopted_ = false;
 };
 
 }  // namespace engine

@@ -36,8 +36,7 @@ Mixer::Mixer(int sample_rate) : sample_rate_(sample_rate > 0 ? sample_rate : Aud
 void Mixer::submit(std::span<const Voice> voices) {
     std::lock_guard lock(mutex_);
     const size_t n = std::min(voices.size(), k_max_voices);
-    if (voices.size() > k_max_voices && !overflow_logged_) {
-        overflow_logged_ = true;
+    if (voices.size() > k_max_voices && overflow_.first()) {
         log::warning("mixer: %zu voices at once, playing the first %zu", voices.size(), k_max_voices);
     }
     pending_.assign(voices.begin(), voices.begin() + static_cast<std::ptrdiff_t>(n));

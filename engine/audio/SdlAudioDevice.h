@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/WarnOnce.h"
 
 namespace engine {
 
@@ -52,7 +53,7 @@ class Mixer {
     mutable std::mutex mutex_;
     std::vector<Voice> pending_;
     bool fresh_ = false;
-    bool overflow_logged_ = false;
+    WarnOnce overflow_;
     std::vector<Playing> playing_;
     std::vector<Playing> next_;
     float master_ = 1;

@@ -45,9 +45,9 @@ void SoundSource::on_enable() {
     if (auto* service = Engine::current()->find_service<AudioService>()) {
         service->add(*this);
     } else {
-        static bool warned = false;
-        if (!warned) log::warning("SoundSource: no AudioService is running; sounds will not move on");
-        warned = true;
+        static WarnOnce no_service;
+        if (no_service.first())
+            log::warning("SoundSource: no AudioService is running; sounds will not move on");
     }
     if (play_on_enable) play();
 }
@@ -63,12 +63,8 @@ SoundBank& SoundSource::bank() const {
     return SoundBank::shared();
 }
 
-bool SoundSource::warn_once(std::string_view key, const char* what) {
-    for (const std::string& w : warned_)
-        if (w == key) return false;
-    warned_.emplace_back(key);
-    log::warning("SoundSource on \"%s\": %s", object().name().c_str(), what);
-    return true;
+void SoundSource::warn_once(std::string_view key, const char* what) {
+    if (warned_.first(key)) log::warning("SoundSource on \"%s\": %s", object().name().c_str(), what);
 }
 
 std::shared_ptr<const AudioClip> SoundSource::lookup(std::string_view name) {
@@ -77,12 +73,9 @@ std::shared_ptr<const AudioClip> SoundSource::lookup(std::string_view name) {
         return nullptr;
     }
     std::shared_ptr<const AudioClip> found = bank().find(name);
-    if (!found) {
-        char what[256];
-        std::snprintf(what, sizeof what, "no sound \"%.*s\"; nothing plays", static_cast<int>(name.size()),
-                      name.data());
-        warn_once(name, what);
-    }
+    if (!found && warned_.first(name))
+        log::warning("SoundSource on \"%s\": no sound \"%.*s\"; nothing plays", object().name().c_str(),
+                     static_cast<int>(name.size()), name.data());
     return found;
 }
 

@@ -11,7 +11,9 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Component.h"
+#include "engine/core/ComponentList.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 namespace engine {
 
@@ -75,7 +77,8 @@ class SoundSource : public Component {
     static void reflect(TypeBuilder<SoundSource>& t);
 
   private:
-    friend class AudioService;
+    template <class>
+    friend class ComponentList;
 
     struct OneShot {
         std::shared_ptr<const AudioClip> clip;
@@ -86,7 +89,7 @@ class SoundSource : public Component {
 
     SoundBank& bank() const;
     std::shared_ptr<const AudioClip> lookup(std::string_view name);
-    bool warn_once(std::string_view key, const char* what);
+    void warn_once(std::string_view key, const char* what);
     void bound_play_one_shot(std::string name) { play_one_shot(name, 1); }
 
     float volume_ = 1;
@@ -99,8 +102,8 @@ class SoundSource : public Component {
     int one_shot_count_ = 0;
     int one_shots_started_ = 0;
     uint8_t next_one_shot_id_ = 0;
-    std::vector<std::string> warned_;
-    bool registered_ = false;
+    WarnOncePerKey<> warned_;  // by clip name; "" for no clip, "#disabled" for a call while disabled
+    ListSlot list_slot_;
 };
 
 }  // namespace engine

@@ -22,6 +22,16 @@ Component* resolve_component(HandleId id) {
     Engine* e = Engine::current();
     return e ? e->component_at(id) : nullptr;
 }
+void dereferenced_nothing(const char* kind, HandleId id) {
+    // The run ends here, so the line is written even where the log is quiet.
+    log::set_quiet(false);
+    log::error(
+        "dereferenced a handle to nothing: %s handle (slot %u, generation %u) is empty or what it named "
+        "was destroyed",
+        kind, id.index, id.generation);
+    assert(!"dereferenced a handle to nothing");
+    std::terminate();
+}
 double game_time_now() {
     return Engine::current()->time().time();
 }
@@ -47,6 +57,34 @@ void guarded(const Component& c, const char* what, F&& f) {
         log::error("%s.%s threw: %s", c.type().name.c_str(), what, ex.what());
     } catch (...) {
         log::error("%s.%s threw an unknown exception", c.type().name.c_str(), what);
+    }
+}
+
+// The bare name of a routine's function out of the compiler's signature ("Routine Foo::Fire(int)" gives
+// "Fire"); "routine" when the compiler gave none.
+std::string_view routine_name(const char* signature) {
+    if (!signature) return "routine";
+    std::string_view s(signature);
+    s = s.substr(0, s.find('('));
+    if (const size_t cut = s.find_last_of(": "); cut != std::string_view::npos) s.remove_prefix(cut + 1);
+    return s.empty() ? std::string_view("routine") : s;
+}
+
+// A routine whose body threw is over: the throw is logged as a callback's would be, and the caller ends it.
+void report_if_threw(const Component* c, Routine::Handle h) {
+    const std::exception_ptr error = std::exchange(h.promise().error, nullptr);
+    if (!error) return;
+    const std::string_view name = routine_name(h.promise().function);
+    const char* type = c ? c->type().name.c_str() : "a destroyed component";
+    const char* object = c ? c->object().name().c_str() : "";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& ex) {
+        log::error("%s.%.*s on \"%s\" threw: %s; the routine is stopped", type, static_cast<int>(name.size()),
+                   name.data(), object, ex.what());
+    } catch (...) {
+        log::error("%s.%.*s on \"%s\" threw an unknown exception; the routine is stopped", type,
+                   static_cast<int>(name.size()), name.data(), object);
     }
 }
 
@@ -178,7 +216,9 @@ void Engine::run_fixed_steps() {
     if (steps == k_max_fixed_steps_per_frame && time_.fixed_accumulator_ > step) time_.fixed_accumulator_ = 0;
 }
 
-void Engine::run_updates() {
+// The update pass is the engine's hottest loop: where it happened to fall against 64-byte code lines,
+// as code ahead of it came and went, changed its speed by a sixth. Aligned, it no longer depends on that.
+[[gnu::aligned(64)]] void Engine::run_updates() {
     const size_t n = updaters_.size();
     Component* const* list = updaters_.data();
     for (size_t i = 0; i < n; ++i) {
@@ -229,7 +269,10 @@ void Engine::run_routines() {
         if (time_.frame_ < p.wake_frame) continue;
         if ((p.unscaled ? unscaled_now : now) < p.wake_time) continue;
         h.resume();
-        if (h.done()) routines_[i].dead = true;
+        if (h.done()) {
+            report_if_threw(component_at(routines_[i].component), h);
+            routines_[i].dead = true;
+        }
     }
     in_routines_ = false;
     auto dead = std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) {
@@ -671,7 +714,10 @@ RoutineId Engine::start_routine(Component& c, Routine routine) {
     in_routines_ = true;
     h.resume();  // runs up to its first wait
     in_routines_ = !outermost;
-    if (h.done()) stop_routine({id});
+    if (h.done()) {
+        report_if_threw(component_at(c.handle_), h);
+        stop_routine({id});
+    }
     if (outermost) {
         // Outside the routine pass: finished or stopped entries can go now.
         auto dead = std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) {

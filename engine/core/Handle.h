@@ -20,6 +20,16 @@ struct HandleId {
 namespace detail {
 SceneObject* resolve_object(HandleId id);
 Component* resolve_component(HandleId id);
+// Going through a handle that leads nowhere is a programming error (the code should have tested the
+// handle): it is logged and stops the run in every build, asserting where asserts are on, rather than
+// reading or writing through a null pointer.
+[[noreturn]] void dereferenced_nothing(const char* kind, HandleId id);
+template <class P>
+P* must_lead_somewhere(P* p, const char* kind, HandleId id) {
+    if (!p) [[unlikely]]
+        dereferenced_nothing(kind, id);
+    return p;
+}
 }  // namespace detail
 
 class ObjectRef {
@@ -29,8 +39,8 @@ class ObjectRef {
     explicit ObjectRef(HandleId id) : id_(id) {}
 
     SceneObject* get() const { return detail::resolve_object(id_); }
-    SceneObject* operator->() const { return get(); }
-    SceneObject& operator*() const { return *get(); }
+    SceneObject* operator->() const { return detail::must_lead_somewhere(get(), "object", id_); }
+    SceneObject& operator*() const { return *operator->(); }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const ObjectRef& o) const { return get() == o.get(); }
     HandleId id() const { return id_; }
@@ -65,8 +75,8 @@ class Ref : public ComponentRef {
     explicit Ref(HandleId id) : ComponentRef(id) {}
 
     T* get() const { return static_cast<T*>(ComponentRef::get()); }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    T* operator->() const { return detail::must_lead_somewhere(get(), "component", id_); }
+    T& operator*() const { return *operator->(); }
     explicit operator bool() const { return get() != nullptr; }
 };
 

@@ -7,8 +7,29 @@
 #include <cstdint>
 #include <exception>
 #include <utility>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 namespace engine {
+
+namespace detail {
+// Where a routine's frame was made: its function's name, for the log, where the compiler tells it.
+#if defined(__cpp_lib_source_location)
+using CallSite = std::source_location;
+inline const char* function_of(const CallSite& site) {
+    return site.function_name();
+}
+#else
+struct CallSite {
+    static constexpr CallSite current() { return {}; }
+};
+inline const char* function_of(const CallSite&) {
+    return nullptr;
+}
+#endif
+}  // namespace detail
 
 struct RoutineId {
     uint64_t value = 0;
@@ -18,9 +39,15 @@ struct RoutineId {
 class Routine {
   public:
     struct promise_type {
-        double wake_time = 0;     // game time at which the current wait ends
-        uint64_t wake_frame = 0;  // never resumes before this frame
-        bool unscaled = false;    // wait measured in real time rather than game time
+        double wake_time = 0;      // game time at which the current wait ends
+        uint64_t wake_frame = 0;   // never resumes before this frame
+        bool unscaled = false;     // wait measured in real time rather than game time
+        std::exception_ptr error;  // what the body threw: the routine is over
+        const char* function;
+
+        // Made inside the routine's function, so the default argument is that function's call site.
+        promise_type(detail::CallSite site = detail::CallSite::current())
+            : function(detail::function_of(site)) {}
 
         Routine get_return_object() {
             return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};
@@ -28,7 +55,8 @@ class Routine {
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
-        void unhandled_exception() { std::terminate(); }
+        // The frame stays, done, for the engine to log the throw and destroy it.
+        void unhandled_exception() { error = std::current_exception(); }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/WarnOnce.h"
 #include "engine/effects/EffectsService.h"
 
 namespace engine {
@@ -51,9 +52,9 @@ void CameraShake::on_enable() {
     if (auto* service = Engine::current()->find_service<EffectsService>()) {
         service->add(*this);
     } else {
-        static bool warned = false;
-        if (!warned) log::warning("CameraShake: no EffectsService is running; shakes will not move");
-        warned = true;
+        static WarnOnce no_service;
+        if (no_service.first())
+            log::warning("CameraShake: no EffectsService is running; shakes will not move");
     }
 }
 

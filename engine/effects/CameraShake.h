@@ -6,6 +6,7 @@
 #include <array>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentList.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -31,7 +32,8 @@ class CameraShake : public Component {
     static void reflect(TypeBuilder<CameraShake>& t);
 
   private:
-    friend class EffectsService;
+    template <class>
+    friend class ComponentList;
     static constexpr int k_channels = 6;  // position x y z, rotation x y z
     static constexpr int k_waves = 3;
 
@@ -45,7 +47,7 @@ class CameraShake : public Component {
     Quat applied_rotation_;
     float elapsed_ = 0;
     double cycles_ = 0;
-    bool registered_ = false;
+    ListSlot list_slot_;
 };
 
 }  // namespace engine

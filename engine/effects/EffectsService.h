@@ -2,8 +2,7 @@
 // game time (a time scale of 0 freezes the shake).
 #pragma once
 
-#include <vector>
-
+#include "engine/core/ComponentList.h"
 #include "engine/core/Engine.h"
 
 namespace engine {
@@ -25,12 +24,9 @@ class EffectsService : public EngineService {
     void remove(CameraShake& shake);
 
   private:
-    void adopt_running_shakes();
+    static constexpr size_t k_reserved_shakes = 16;
 
-    std::vector<CameraShake*> shakes_;
-    bool stepping_ = false;
-    bool holes_ = false;
-    bool adopted_ = false;
+    ComponentList<CameraShake> shakes_{k_reserved_shakes};
 };
 
 }  // namespace engine

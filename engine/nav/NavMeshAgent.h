@@ -2,6 +2,7 @@
 // walls and other agents. The NavWorld service moves every agent once a frame, after the routines.
 #pragma once
 
+#include "engine/core/ComponentList.h"
 #include "engine/core/Engine.h"
 
 namespace engine::nav {
@@ -55,6 +56,8 @@ class NavMeshAgent : public Component {
 
   private:
     friend class NavWorld;
+    template <class>
+    friend class ::engine::ComponentList;
 
     struct Pushed {  // the crowd parameters last handed to the crowd
         float speed = -1, radius = -1, height = -1, acceleration = -1;
@@ -64,7 +67,7 @@ class NavMeshAgent : public Component {
 
     NavWorld* world_ = nullptr;
     int crowd_index_ = -1;  // slot in the world's crowd, -1 when not in it
-    int slot_ = -1;         // index in the world's agent list
+    ListSlot list_slot_;
     Vec3 destination_;
     bool has_destination_ = false;
     bool arrived_ = false;  // stopped within stopping_distance; the crowd's target is cleared

@@ -92,20 +92,19 @@ struct NavWorld::Crowd {
 
 NavWorld::NavWorld(Engine& engine, std::string cache_dir)
     : engine_(&engine), cache_dir_(std::move(cache_dir)) {
-    agents_.reserve(k_initial_capacity);
-    // Agents enabled before the service existed.
-    for (SceneObject* o : engine_->objects())
-        for (const auto& c : o->components())
-            if (auto* a = dynamic_cast<NavMeshAgent*>(c.get()); a && a->is_active_and_enabled() && !a->world_)
-                attach(*a);
+    // Agents enabled before the service existed; there is no crowd to join yet.
+    agents_.adopt_running(engine_->objects());
+    agents_.for_each([this](NavMeshAgent& a) {
+        a.world_ = this;
+        a.crowd_index_ = -1;
+    });
 }
 
 NavWorld::~NavWorld() {
-    for (NavMeshAgent* a : agents_) {
-        a->world_ = nullptr;
-        a->crowd_index_ = -1;
-        a->slot_ = -1;
-    }
+    agents_.for_each([](NavMeshAgent& a) {
+        a.world_ = nullptr;
+        a.crowd_index_ = -1;
+    });
 }
 
 bool NavWorld::has_mesh() const {
@@ -113,8 +112,9 @@ bool NavWorld::has_mesh() const {
 }
 
 int NavWorld::crowd_agent_count() const {
-    return static_cast<int>(std::count_if(agents_.begin(), agents_.end(),
-                                          [](const NavMeshAgent* a) { return a->crowd_index_ >= 0; }));
+    int n = 0;
+    agents_.for_each([&n](const NavMeshAgent& a) { n += a.crowd_index_ >= 0 ? 1 : 0; });
+    return n;
 }
 
 bool NavWorld::nearest_point(Vec3 p, float max_distance, Vec3& out, uint32_t area_mask) const {
@@ -144,8 +144,7 @@ bool NavWorld::use_mesh(NavMesh&& mesh) {
 void NavWorld::clear() {
     crowd_.reset();
     capacity_ = 0;
-    for (NavMeshAgent* a : agents_)
-        a->crowd_index_ = -1;
+    forget_crowd_indices();
     mesh_.clear();
     mesh_live_ = false;
 }
@@ -154,8 +153,7 @@ void NavWorld::scene_unloading() {
     // The mesh is kept: the next scene may be made of the same geometry.
     crowd_.reset();
     capacity_ = 0;
-    for (NavMeshAgent* a : agents_)
-        a->crowd_index_ = -1;
+    forget_crowd_indices();
     mesh_live_ = false;
 }
 
@@ -165,8 +163,7 @@ void NavWorld::scene_loaded() {
     collect_static_geometry(*engine_, geometry_vertices_, geometry_indices_, geometry_layers_);
     crowd_.reset();
     capacity_ = 0;
-    for (NavMeshAgent* a : agents_)
-        a->crowd_index_ = -1;
+    forget_crowd_indices();
     if (geometry_indices_.empty()) {
         mesh_live_ = false;  // the mesh stays for a later scene made of the same geometry
         return;
@@ -189,8 +186,7 @@ bool NavWorld::after_mesh_changed() {
     while (capacity < static_cast<int>(agents_.size()))
         capacity *= 2;
     if (!make_crowd(capacity)) return false;
-    for (NavMeshAgent* a : agents_)
-        join_crowd(*a);
+    agents_.for_each([this](NavMeshAgent& a) { join_crowd(a); });
     return true;
 }
 
@@ -202,8 +198,7 @@ bool NavWorld::make_crowd(int capacity) {
         log::error("navigation: cannot make a crowd of %d agents", capacity);
         crowd_.reset();
         capacity_ = 0;
-        for (NavMeshAgent* a : agents_)
-            a->crowd_index_ = -1;
+        forget_crowd_indices();
         return false;
     }
     detail::configure_crowd(*c->crowd);
@@ -212,22 +207,21 @@ bool NavWorld::make_crowd(int capacity) {
     return true;
 }
 
+void NavWorld::forget_crowd_indices() {
+    agents_.for_each([](NavMeshAgent& a) { a.crowd_index_ = -1; });
+}
+
 void NavWorld::attach(NavMeshAgent& agent) {
+    if (!agents_.add(agent)) return;
     agent.world_ = this;
-    agent.slot_ = static_cast<int>(agents_.size());
     agent.crowd_index_ = -1;
-    agents_.push_back(&agent);
     if (crowd_) join_crowd(agent);
 }
 
 void NavWorld::detach(NavMeshAgent& agent) {
     leave_crowd(agent);
-    const size_t slot = static_cast<size_t>(agent.slot_);
-    agents_[slot] = agents_.back();
-    agents_[slot]->slot_ = agent.slot_;
-    agents_.pop_back();
+    agents_.remove(agent);
     agent.world_ = nullptr;
-    agent.slot_ = -1;
     agent.has_destination_ = false;
     agent.arrived_ = false;
 }
@@ -268,9 +262,10 @@ bool NavWorld::place(NavMeshAgent& agent, Vec3 position) {
     if (index < 0) {
         // Full: a crowd twice the size takes every agent over where it stands.
         std::vector<std::pair<NavMeshAgent*, Vec3>> moved;
-        for (NavMeshAgent* a : agents_)
-            if (a->crowd_index_ >= 0)
-                moved.emplace_back(a, vec(crowd_->crowd->getAgent(a->crowd_index_)->npos));
+        agents_.for_each([&](NavMeshAgent& a) {
+            if (a.crowd_index_ >= 0)
+                moved.emplace_back(&a, vec(crowd_->crowd->getAgent(a.crowd_index_)->npos));
+        });
         if (!make_crowd(capacity_ * 2)) return false;
         for (auto& [a, p] : moved) {
             const Vec3 saved_last = a->last_position_;
@@ -355,24 +350,25 @@ void NavWorld::write_back(NavMeshAgent& agent, float dt) {
 
 void NavWorld::frame_step(float dt) {
     if (!crowd_) return;
-    for (NavMeshAgent* a : agents_) {
-        const Vec3 pos = a->transform().position();
-        if (!(pos == a->last_position_)) {
+    agents_.for_each([this](NavMeshAgent& a) {
+        const Vec3 pos = a.transform().position();
+        if (!(pos == a.last_position_)) {
             // Moved by code (or a respawn): the agent goes with its object.
-            if (place(*a, pos) && a->has_destination_ && !request_target(*a)) a->has_destination_ = false;
+            if (place(a, pos) && a.has_destination_ && !request_target(a)) a.has_destination_ = false;
         }
-        if (a->crowd_index_ < 0) continue;
-        push_params(*a);
-        check_arrival(*a);
-    }
+        if (a.crowd_index_ < 0) return;
+        push_params(a);
+        check_arrival(a);
+    });
     if (dt > 0) {
         const int steps = std::clamp(static_cast<int>(std::ceil(dt / k_max_substep)), 1, 4);
         const float step = dt / static_cast<float>(steps);
         for (int i = 0; i < steps; ++i)
             crowd_->crowd->update(step, nullptr);
     }
-    for (NavMeshAgent* a : agents_)
-        if (a->crowd_index_ >= 0) write_back(*a, dt);
+    agents_.for_each([this, dt](NavMeshAgent& a) {
+        if (a.crowd_index_ >= 0) write_back(a, dt);
+    });
 }
 
 // ---- agent queries ---------------------------------------------------------------------------------------

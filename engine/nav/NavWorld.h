@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ComponentList.h"
 #include "engine/core/Engine.h"
 #include "engine/nav/NavMesh.h"
 
@@ -62,6 +63,7 @@ class NavWorld : public EngineService {
     struct Crowd;
 
     void attach(NavMeshAgent& agent);
+    void forget_crowd_indices();
     void detach(NavMeshAgent& agent);
     bool make_crowd(int capacity);
     void join_crowd(NavMeshAgent& agent);  // at its object's position
@@ -90,7 +92,7 @@ class NavWorld : public EngineService {
     bool mesh_live_ = false;  // false between a scene's unloading and the next bake
     std::unique_ptr<Crowd> crowd_;
     int capacity_ = 0;
-    std::vector<NavMeshAgent*> agents_;
+    ComponentList<NavMeshAgent> agents_{k_initial_capacity};
     std::vector<Vec3> geometry_vertices_;
     std::vector<int> geometry_indices_;
 };

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/WarnOnce.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DepthOfField.h"
 #include "engine/render/FontAtlas.h"
@@ -146,7 +147,7 @@ struct GlRenderer::Impl {
     bool gles = true;
     int width = 0, height = 0;
     FrameStats stats;
-    bool reported_gl_error = false;
+    WarnOnce gl_error;
 
     // Meshes: every primitive in one vertex and one index buffer (indices already offset).
     struct Range {
@@ -963,8 +964,7 @@ struct GlRenderer::Impl {
         if (use_dof) draw_depth_of_field(target);
         draw_ui();
         gl.BindVertexArray(0);
-        if (const GLenum e = gl.GetError(); e != GL_NO_ERROR && !reported_gl_error) {
-            reported_gl_error = true;
+        if (const GLenum e = gl.GetError(); e != GL_NO_ERROR && gl_error.first()) {
             log::error("render: GL error 0x%04x in a frame", e);
         }
     }

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 namespace engine {
 
@@ -24,16 +25,12 @@ class Light : public Component {
     bool kind_value(LightKind& out) const;
 
     // True the first time it is asked: the renderer reports a bad kind once per light.
-    bool first_warning() const {
-        const bool first = !warned_;
-        warned_ = true;
-        return first;
-    }
+    bool first_warning() const { return warned_.first(); }
 
     static void reflect(TypeBuilder<Light>& t);
 
   private:
-    mutable bool warned_ = false;
+    mutable WarnOnce warned_;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 #include "engine/render/Primitives.h"
 
 namespace engine {
@@ -25,18 +26,14 @@ class MeshRenderer : public Component {
     // The primitive `mesh` names; false for an unknown name.
     bool primitive(render::Primitive& out) const { return render::primitive_from_name(mesh, out); }
     // True the first time it is asked: the renderer reports a bad mesh name once per renderer.
-    bool first_warning() const {
-        const bool first = !warned_;
-        warned_ = true;
-        return first;
-    }
+    bool first_warning() const { return warned_.first(); }
     // The primitive's placement in the world: the object's world matrix times center and size.
     Mat4 world_matrix() const;
 
     static void reflect(TypeBuilder<MeshRenderer>& t);
 
   private:
-    mutable bool warned_ = false;
+    mutable WarnOnce warned_;
 };
 
 }  // namespace engine

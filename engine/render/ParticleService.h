@@ -2,8 +2,7 @@
 // time (a time scale of 0 freezes them).
 #pragma once
 
-#include <vector>
-
+#include "engine/core/ComponentList.h"
 #include "engine/core/Engine.h"
 
 namespace engine {
@@ -25,12 +24,9 @@ class ParticleService : public EngineService {
     void remove(ParticleSystem& system);
 
   private:
-    void adopt_running_systems();
+    static constexpr size_t k_reserved_systems = 32;
 
-    std::vector<ParticleSystem*> systems_;
-    bool stepping_ = false;
-    bool holes_ = false;
-    bool adopted_ = false;
+    ComponentList<ParticleSystem> systems_{k_reserved_systems};
 };
 
 }  // namespace engine

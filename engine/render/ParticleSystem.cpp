@@ -68,10 +68,9 @@ bool ParticleSystem::preset(const std::string& kind, Settings& s) {
 
 void ParticleSystem::resolve() {
     if (!preset(kind, settings_)) {
-        if (!warned_)
+        if (unknown_kind_.first())
             log::warning("ParticleSystem on \"%s\": unknown kind \"%s\"", object().name().c_str(),
                          kind.c_str());
-        warned_ = true;
         settings_.rate = 0;
     }
     if (rate > 0) settings_.rate = rate;
@@ -195,9 +194,9 @@ void ParticleSystem::on_enable() {
     if (auto* service = Engine::current()->find_service<ParticleService>()) {
         service->add(*this);
     } else {
-        static bool warned = false;
-        if (!warned) log::warning("ParticleSystem: no ParticleService is running; particles will not move");
-        warned = true;
+        static WarnOnce no_service;
+        if (no_service.first())
+            log::warning("ParticleSystem: no ParticleService is running; particles will not move");
     }
     if (play_on_enable) play();
 }

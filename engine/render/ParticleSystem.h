@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentList.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 namespace engine {
 
@@ -75,7 +77,8 @@ class ParticleSystem : public Component {
     static void reflect(TypeBuilder<ParticleSystem>& t);
 
   private:
-    friend class ParticleService;
+    template <class>
+    friend class ComponentList;
     static constexpr int k_max_particles = 8192;
 
     void resolve();
@@ -89,8 +92,8 @@ class ParticleSystem : public Component {
     float emitted_for_ = 0;  // seconds since play()
     float owed_ = 0;         // fractional particles carried to the next step
     uint32_t rng_ = 0;
-    bool registered_ = false;
-    bool warned_ = false;
+    ListSlot list_slot_;
+    WarnOnce unknown_kind_;
 };
 
 }  // namespace engine

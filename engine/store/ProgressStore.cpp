@@ -10,6 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/WarnOnce.h"
 
 namespace engine {
 
@@ -63,11 +64,9 @@ ProgressStore& store() {
     if (ProgressStore* s = Engine::current()->store()) return *s;
     // A run set up without a store (tools, tests) keeps its values in memory rather than crash.
     static MemoryStore fallback;
-    static bool warned = false;
-    if (!warned) {
-        warned = true;
+    static WarnOnce no_store;
+    if (no_store.first())
         log::warning("no progress store attached to the engine: values are kept in memory only");
-    }
     return fallback;
 }
 

@@ -58,8 +58,7 @@ void UiBindings::fire(const Component& owner) {
         SceneObject* target = c.has_target ? c.target.get() : &owner.object();
         Component* component = target ? target->get_component(*c.type) : nullptr;
         if (!component) {
-            if (!c.warned) {
-                c.warned = true;
+            if (c.warned.first()) {
                 report(owner, i,
                        target ? "\"" + target->name() + "\" has no " + c.type->name + " component"
                               : std::string("the target object is gone"));

@@ -17,6 +17,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 namespace engine {
 
@@ -41,7 +42,7 @@ class UiBindings {
         const MethodInfo* method = nullptr;
         MethodArg arg;
         bool valid = false;
-        bool warned = false;  // a missing target was logged already
+        WarnOnce warned;  // for a missing target
     };
     void report(const Component& owner, size_t index, const std::string& problem) const;
 

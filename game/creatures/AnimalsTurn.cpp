@@ -29,9 +29,7 @@ constexpr size_t k_walk_sound = 2;
 }  // namespace
 
 bool AnimalsTurn::first_warning(Warning w) {
-    if (warned_ & w) return false;
-    warned_ |= w;
-    return true;
+    return warned_.first(w);
 }
 
 // ---- creation

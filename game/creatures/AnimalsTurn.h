@@ -7,6 +7,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 namespace engine {
 class AnimationPlayer;
@@ -87,5 +88,5 @@ class AnimalsTurn : public engine::Component {
     engine::Ref<engine::AnimationPlayer> anim_;
     engine::Ref<randommove> wanderer_;
     engine::Ref<Level4Script> level4_;
-    unsigned warned_ = 0;
+    engine::WarnOncePerKey<Warning> warned_;
 };

@@ -37,10 +37,9 @@ void randommove::fixed_update() {
     if (!m_Agent) {
         m_Agent = object().get_component<engine::nav::NavMeshAgent>();
         if (!m_Agent) {
-            if (!warned_no_agent_)
+            if (warned_no_agent_.first())
                 engine::log::warning("randommove on \"%s\": no NavMeshAgent; it does not wander",
                                      object().name().c_str());
-            warned_no_agent_ = true;
             return;
         }
     }
@@ -56,11 +55,10 @@ void randommove::RandomBot() {
     engine::Vec3 point;
     if (!engine::nav::nearest_point(wish, k_wander_radius, point, k_walkable_area)) {
         // Nothing walkable near the wish: keep the current destination rather than send the agent nowhere.
-        if (!warned_no_point_)
+        if (warned_no_point_.first())
             engine::log::warning(
                 "randommove on \"%s\": no walkable point within %g of a random wish; destination kept",
                 object().name().c_str(), static_cast<double>(k_wander_radius));
-        warned_no_point_ = true;
         return;
     }
     m_Agent->set_destination(point);

@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 #include "engine/nav/NavMeshAgent.h"
 
 class randommove : public engine::Component {
@@ -22,6 +23,6 @@ class randommove : public engine::Component {
     static bool has_nowhere_to_go(const engine::nav::NavMeshAgent& agent);
 
     engine::Ref<engine::nav::NavMeshAgent> m_Agent;
-    bool warned_no_agent_ = false;
-    bool warned_no_point_ = false;
+    engine::WarnOnce warned_no_agent_;
+    engine::WarnOnce warned_no_point_;
 };

@@ -38,9 +38,7 @@ void set_active(const engine::ObjectRef& o, bool on) {
 }  // namespace
 
 bool CommonScript::first_warning(Warning w) {
-    if (warned_ & w) return false;
-    warned_ |= w;
-    return true;
+    return warned_.first(w);
 }
 
 MyGamePlay* CommonScript::gameplay() {
@@ -53,8 +51,7 @@ MyGamePlay* CommonScript::gameplay() {
 
 engine::SoundSource* CommonScript::common_audio(size_t index) {
     engine::SoundSource* s = index < commonAudios.size() ? commonAudios[index].get() : nullptr;
-    const unsigned bit = index < 32 ? 1u << index : 1u << 31;
-    if (!s && !(warned_audio_ & bit) && (warned_audio_ |= bit))
+    if (!s && warned_audio_.first(index))
         engine::log::warning("CommonScript: commonAudios has no sound at entry %zu (of %zu); skipped", index,
                              commonAudios.size());
     return s;

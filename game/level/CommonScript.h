@@ -10,6 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 class FadeManager;
 class MyGamePlay;
@@ -90,6 +91,6 @@ class CommonScript : public engine::Component {
     void place_duel_copy();
     void set_stab_controls_active(bool on);
 
-    unsigned warned_ = 0;
-    unsigned warned_audio_ = 0;  // one bit per commonAudios entry found missing
+    engine::WarnOncePerKey<Warning> warned_;
+    engine::WarnOncePerKey<size_t> warned_audio_;  // commonAudios entries found missing
 };

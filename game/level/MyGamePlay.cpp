@@ -62,9 +62,7 @@ SceneObject* at(const std::vector<engine::ObjectRef>& list, int index) {
 }  // namespace
 
 bool MyGamePlay::first_time(Warning w) {
-    if (warned_ & w) return false;
-    warned_ |= w;
-    return true;
+    return warned_.first(w);
 }
 
 int MyGamePlay::chosen_torch() {

@@ -12,6 +12,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Widgets.h"
 
@@ -150,6 +151,6 @@ class MyGamePlay : public engine::Component {
 
     engine::Ref<engine::SoundSource> click_source_;
     float loading_fill_ = 0;  // the bar's progress, also when the scene gave no image for it
-    uint32_t warned_ = 0;
+    engine::WarnOncePerKey<Warning> warned_;
     char text_buffer_[16] = {};
 };

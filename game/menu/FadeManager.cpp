@@ -31,8 +31,7 @@ void FadeManager::update() {
     const float c = engine::clamp01(transition);
     if (fadeImage) {
         fadeImage->set_color({1 - c, 1 - c, 1 - c, c});
-    } else if (!warned_) {
-        warned_ = true;
+    } else if (warned_.first()) {
         engine::log::warning("FadeManager on \"%s\": no fadeImage set; the fade is not shown",
                              object().name().c_str());
     }

@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 #include "engine/ui/Widgets.h"
 
 class FadeManager : public engine::Component {
@@ -26,5 +27,5 @@ class FadeManager : public engine::Component {
     bool isShowing = false;
     float transition = 0;
     float duration = 0;
-    bool warned_ = false;
+    engine::WarnOnce warned_;
 };

@@ -58,9 +58,7 @@ void set_text_enabled(SceneObject* o, bool enabled) {
 }  // namespace
 
 bool LevelScript::first_warning(Warning w) {
-    if (warned_ & w) return false;
-    warned_ |= w;
-    return true;
+    return warned_.first(w);
 }
 
 // --- level start ------------------------------------------------------------------------------------------

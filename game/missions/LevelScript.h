@@ -10,6 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Widgets.h"
 
@@ -98,5 +99,5 @@ class LevelScript : public engine::Component {
     // The advertising controller's rewarded ad; the controller is not in the game yet, so nothing is shown.
     void show_rewarded_ad();
 
-    unsigned warned_ = 0;
+    engine::WarnOncePerKey<Warning> warned_;
 };

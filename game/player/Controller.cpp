@@ -29,13 +29,11 @@ void Controller::update() {
     engine::TouchField* field = _TouchFieled.get();
     MyPlayer* player = _Player.get();
     if (!stick || !field || !player) {
-        if (!warned_) {
-            warned_ = true;
+        if (warned_.first())
             engine::log::error(
                 "Controller on \"%s\": the scene needs a joystick, a drag area and a MyPlayer; "
                 "the player cannot steer",
                 object().name().c_str());
-        }
         return;
     }
 

@@ -6,6 +6,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 #include "engine/ui/HoldButton.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/TouchField.h"
@@ -40,5 +41,5 @@ class Controller : public engine::Component {
     static void reflect(engine::TypeBuilder<Controller>& t);
 
   private:
-    bool warned_ = false;
+    engine::WarnOnce warned_;
 };

@@ -41,12 +41,10 @@ void MyPlayer::fixed_update() {
 
         engine::SoundSource* steps = audioSrcs.size() > 0 ? audioSrcs[0].get() : nullptr;
         engine::SoundSource* breath = audioSrcs.size() > 1 ? audioSrcs[1].get() : nullptr;
-        if ((!steps || !breath) && !warned_sounds_) {
-            warned_sounds_ = true;
+        if ((!steps || !breath) && warned_sounds_.first())
             engine::log::error(
                 "MyPlayer on \"%s\": audioSrcs needs two sound sources; the missing ones are skipped",
                 object().name().c_str());
-        }
         if (runContr == 1) {
             speed = 8.5f;
             if (steps) steps->pitch = 1.8f;
@@ -76,10 +74,8 @@ void MyPlayer::fixed_update() {
 void MyPlayer::set_idle_speed(float clip_speed) {
     engine::AnimationPlayer* weapon = MyGamePlay::weaponFetched.get();
     engine::AnimationPlayer* torch = MyGamePlay::torchFetched.get();
-    if ((!weapon || !torch) && !warned_models_) {
-        warned_models_ = true;
+    if ((!weapon || !torch) && warned_models_.first())
         engine::log::warning("MyPlayer: no weapon or torch model in hand; their idle clips are not paced");
-    }
     if (weapon) weapon->set_speed("Idle", clip_speed);
     if (torch) torch->set_speed("Idle", clip_speed);
 }

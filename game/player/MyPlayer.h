@@ -10,6 +10,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/ui/Widgets.h"
 
@@ -49,6 +50,6 @@ class MyPlayer : public engine::Component {
 
   private:
     void set_idle_speed(float clip_speed);
-    bool warned_sounds_ = false;
-    bool warned_models_ = false;
+    engine::WarnOnce warned_sounds_;
+    engine::WarnOnce warned_models_;
 };

@@ -1,6 +1,7 @@
 // Delayed calls, routines and the fixed physics step: when each runs, on which clock, and what stops it.
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -467,6 +468,52 @@ TEST_F(Scheduler, ARoutineMayStopItsComponentsRoutinesAndStartAfresh) {
     EXPECT_EQ(count_events("p:tick"), 0) << "the ticker was stopped with the rest";
     EXPECT_EQ(engine.running_routines(), 0u);
 }
+
+// Counts its own end, so a test sees a routine's locals go when the routine throws.
+struct Tracked {
+    int& gone;
+    ~Tracked() { ++gone; }
+};
+
+struct ThrowCase {
+    const char* name;
+    int frames_first;  // 0: throws in its first step, inside start_routine()
+    bool std_exception;
+    const char* logged;
+};
+
+Routine throws_later(ThrowCase c, int& gone) {
+    Tracked local{gone};
+    for (int i = 0; i < c.frames_first; ++i)
+        co_await next_frame();
+    if (c.std_exception) throw std::runtime_error("boom");
+    throw 42;
+}
+
+class RoutineThrows : public Scheduler, public ::testing::WithParamInterface<ThrowCase> {};
+
+TEST_P(RoutineThrows, IsLoggedAndStopsThatRoutineAloneWhileTheGameGoesOn) {
+    Probe* p = make_probe("thrower");
+    std::vector<uint64_t> woke;
+    p->start_routine(frames(4, woke));
+    int gone = 0;
+    p->start_routine(throws_later(GetParam(), gone));
+    run_frames(5);
+    EXPECT_EQ(gone, 1) << "the routine's locals were destroyed";
+    EXPECT_TRUE(log::contains(GetParam().logged)) << "log: " << ::testing::PrintToString(log::recent());
+    EXPECT_EQ(woke, (std::vector<uint64_t>{1, 2, 3, 4})) << "its component's other routine runs on";
+    EXPECT_EQ(p->updates, 5);
+    EXPECT_EQ(engine.running_routines(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Where, RoutineThrows,
+    ::testing::Values(ThrowCase{"InItsFirstStep", 0, true,
+                                "CoreProbe.throws_later on \"thrower\" threw: boom"},
+                      ThrowCase{"AfterWaiting", 2, true, "CoreProbe.throws_later on \"thrower\" threw: boom"},
+                      ThrowCase{"SomethingNotAnException", 2, false,
+                                "CoreProbe.throws_later on \"thrower\" threw an unknown exception"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- the fixed step ----------------------------------------------------------------------------------
 

@@ -286,10 +286,13 @@ void CommonScript::RespawnZombie() {
         }
     }
 
-    if (lvl8ZombieLenght >= k_removals_to_complete) {
+    // The count completes the level once, the way every last task does: Call_TaskComplete fades out and
+    // pays three seconds later. Paying at once as well paid twice and showed two level clears, and every
+    // later removal (still past the count) would have completed the level again.
+    if (lvl8ZombieLenght >= k_removals_to_complete && !completed_by_count_) {
         if (LevelScript* ls = engine::find_object_of_type<LevelScript>()) {
+            completed_by_count_ = true;
             ls->Call_TaskComplete();
-            ls->TaskComplete();
         } else if (first_warning(warn_no_level_script)) {
             engine::log::warning("CommonScript: no LevelScript in the scene; the level cannot be completed");
         }

@@ -64,6 +64,8 @@ class CommonScript : public engine::Component {
     void CallZombieBiteAction();
     void ResetPlayer();
     engine::Routine PlayerIsReset();
+    // Counts a removal; every whenToRespnZom removals two zombies respawn; the count reaching 12 completes
+    // the level, once.
     void RespawnZombie();
 
     static void reflect(engine::TypeBuilder<CommonScript>& t);
@@ -91,5 +93,6 @@ class CommonScript : public engine::Component {
     void set_stab_controls_active(bool on);
 
     unsigned warned_ = 0;
-    unsigned warned_audio_ = 0;  // one bit per commonAudios entry found missing
+    unsigned warned_audio_ = 0;        // one bit per commonAudios entry found missing
+    bool completed_by_count_ = false;  // the removal count has completed the level
 };

@@ -1,0 +1,75 @@
+// Level 2's scene wiring as a player meets it: the pickup sound, the spent-torch parts, the Play control,
+// and where the first pickup lies. Plays the real scene at 60 frames a second.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/audio/SoundSource.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/UiInput.h"
+#include "game/level/CommonScript.h"
+#include "game/missions/LevelScript.h"
+#include "game/state/ProgressKeys.h"
+#include "tests/game/GameTestWorld.h"
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vec3;
+
+const std::string k_data = MORVANE_DATA_DIR;
+
+class Level02Wiring : public game_test::GameTestWorld, public ::testing::Test {
+  protected:
+    Level02Wiring() {
+        store.write(keys::Torches, 4);
+        EXPECT_TRUE(library.load_templates(k_data + "/scenes/templates").empty());
+        EXPECT_TRUE(engine.load_scene_now({2, "Level 2", k_data + "/scenes/level02.json"}));
+        common = engine.find_object_of_type<CommonScript>();
+        level = engine.find_object_of_type<LevelScript>();
+        EXPECT_TRUE(common && level);
+    }
+    ~Level02Wiring() override { engine::log::set_quiet(was_quiet_); }
+
+    SceneObject* obj(const char* name) const {
+        SceneObject* o = engine.find_by_name_any(name);
+        EXPECT_TRUE(o) << name;
+        return o;
+    }
+    void tap(const char* name) {
+        std::string why;
+        EXPECT_TRUE(services.input().tap(*obj(name), why)) << name << ": " << why;
+        frames(1);
+    }
+    // Stands the player `distance` short of the pickup, facing it (the level starts facing +z).
+    void stand_before(SceneObject* pickup, float distance) {
+        const Vec3 p = pickup->transform().position();
+        CommonScript::mainPlayer->transform().set_position({p.x, 0, p.z - distance});
+        services.physics().sync_transforms();
+        frames(3);
+    }
+
+    bool was_quiet_ = engine::log::set_quiet(true);
+    CommonScript* common = nullptr;
+    LevelScript* level = nullptr;
+};
+
+TEST_F(Level02Wiring, TakingAPickupSoundsItsClip) {
+    frames(2);
+    tap("Play Button");
+    stand_before(obj("Car Keys"), 4);
+    ASSERT_TRUE(obj("Hand Button")->active_self()) << "the keys are in view";
+
+    ASSERT_FALSE(common->mvSounds.empty());
+    engine::SoundSource* source = common->mvSounds[0].get();
+    ASSERT_NE(source, nullptr);
+    const int before = source->one_shots_started();
+    tap("Hand Button");
+    ASSERT_EQ(LevelScript::objContr, 2) << "taken";
+    EXPECT_EQ(source->one_shots_started(), before + 1);
+    EXPECT_EQ(source->one_shots_playing(), 1);
+    EXPECT_GT(source->volume(), 0.5f);
+}
+
+}  // namespace

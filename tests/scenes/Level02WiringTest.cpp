@@ -7,8 +7,10 @@
 #include "engine/audio/SoundSource.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Light.h"
 #include "engine/ui/UiInput.h"
 #include "game/level/CommonScript.h"
+#include "game/level/MyGamePlay.h"
 #include "game/missions/LevelScript.h"
 #include "game/state/ProgressKeys.h"
 #include "tests/game/GameTestWorld.h"
@@ -23,12 +25,17 @@ const std::string k_data = MORVANE_DATA_DIR;
 class Level02Wiring : public game_test::GameTestWorld, public ::testing::Test {
   protected:
     Level02Wiring() {
-        store.write(keys::Torches, 4);
         EXPECT_TRUE(library.load_templates(k_data + "/scenes/templates").empty());
+        load(4);
+    }
+    // (Re)loads the level with `torch` as the chosen torch.
+    void load(int torch) {
+        store.write(keys::Torches, torch);
         EXPECT_TRUE(engine.load_scene_now({2, "Level 2", k_data + "/scenes/level02.json"}));
         common = engine.find_object_of_type<CommonScript>();
         level = engine.find_object_of_type<LevelScript>();
-        EXPECT_TRUE(common && level);
+        gameplay = engine.find_object_of_type<MyGamePlay>();
+        EXPECT_TRUE(common && level && gameplay);
     }
     ~Level02Wiring() override { engine::log::set_quiet(was_quiet_); }
 
@@ -53,6 +60,7 @@ class Level02Wiring : public game_test::GameTestWorld, public ::testing::Test {
     bool was_quiet_ = engine::log::set_quiet(true);
     CommonScript* common = nullptr;
     LevelScript* level = nullptr;
+    MyGamePlay* gameplay = nullptr;
 };
 
 TEST_F(Level02Wiring, TakingAPickupSoundsItsClip) {
@@ -70,6 +78,29 @@ TEST_F(Level02Wiring, TakingAPickupSoundsItsClip) {
     EXPECT_EQ(source->one_shots_started(), before + 1);
     EXPECT_EQ(source->one_shots_playing(), 1);
     EXPECT_GT(source->volume(), 0.5f);
+}
+
+// An empty torch looks spent: the sun torch's beam goes out for a dim glow, the fire torch's flame burns
+// down to a stub.
+TEST_F(Level02Wiring, AnEmptyTorchLooksSpent) {
+    const auto light_on = [&](const char* name) {
+        return obj(name)->get_component<engine::Light>()->enabled();
+    };
+    load(7);
+    frames(2);
+    ASSERT_TRUE(light_on("Sun Torch Light"));
+    ASSERT_FALSE(light_on("Sun Torch Dead Light"));
+    gameplay->TorchConsumption(1);
+    EXPECT_FALSE(light_on("Sun Torch Light"));
+    EXPECT_TRUE(light_on("Sun Torch Dead Light"));
+
+    load(6);
+    frames(2);
+    SceneObject* flame = obj("Fire Torch Head");
+    const float lit = flame->transform().local_scale().z;
+    gameplay->TorchConsumption(1);
+    EXPECT_LT(flame->transform().local_scale().z, lit * 0.5f) << "burnt down";
+    EXPECT_GT(flame->transform().local_scale().z, 0) << "a stub, still there";
 }
 
 }  // namespace

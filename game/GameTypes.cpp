@@ -7,6 +7,7 @@
 #include "game/creatures/randommove.h"
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
+#include "game/level/ObjectSwitch.h"
 #include "game/level/ZombieBiteAnimSpeed.h"
 #include "game/menu/FadeManager.h"
 #include "game/menu/SelectionDemoScript.h"
@@ -27,6 +28,7 @@ void register_game_types() {
     r.add<MyGamePlay>("MyGamePlay");
     r.add<CommonScript>("CommonScript");
     r.add<ZombieBiteAnimSpeed>("ZombieBiteAnimSpeed");
+    r.add<ObjectSwitch>("ObjectSwitch");
     r.add<AnimalsTurn>("AnimalsTurn");
     r.add<randommove>("randommove");
     r.add<Level4Script>("Level4Script");

@@ -9,6 +9,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Light.h"
 #include "engine/ui/UiInput.h"
+#include "engine/ui/Widgets.h"
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
 #include "game/missions/LevelScript.h"
@@ -101,6 +102,33 @@ TEST_F(Level02Wiring, AnEmptyTorchLooksSpent) {
     gameplay->TorchConsumption(1);
     EXPECT_LT(flame->transform().local_scale().z, lit * 0.5f) << "burnt down";
     EXPECT_GT(flame->transform().local_scale().z, 0) << "a stub, still there";
+}
+
+// The Play control puts the level in play without a fade: the level's opening fade runs its course, and
+// after a pickup (which sends the zombies away while the objective shows) the zombies come back.
+TEST_F(Level02Wiring, PlayShowsTheLevelWithoutFadingItAgain) {
+    SceneObject* fade = obj("Fade Overlay");
+    SceneObject* enemies = obj("Enemies");
+    const auto fade_alpha = [&] { return fade->get_component<engine::Image>()->color().a; };
+    frames(60);
+    const float opening = fade_alpha();
+    ASSERT_GT(opening, 0.5f) << "the level is fading in";
+    tap("Play Button");
+    EXPECT_EQ(MyGamePlay::screenConter, 1);
+    EXPECT_LT(fade_alpha(), opening) << "the opening fade carries on";
+    frames(150);
+    EXPECT_FALSE(fade->active_self()) << "and is over";
+
+    stand_before(obj("Car Keys"), 4);
+    tap("Hand Button");
+    ASSERT_EQ(MyGamePlay::screenConter, 4);
+    ASSERT_FALSE(enemies->active_self());
+    frames(30);
+    tap("Play Button");
+    frames(2);
+    EXPECT_EQ(MyGamePlay::screenConter, 1);
+    EXPECT_TRUE(enemies->active_self()) << "the zombies are back";
+    EXPECT_FALSE(fade->active_self()) << "no fade";
 }
 
 }  // namespace

@@ -131,4 +131,16 @@ TEST_F(Level02Wiring, PlayShowsTheLevelWithoutFadingItAgain) {
     EXPECT_FALSE(fade->active_self()) << "no fade";
 }
 
+// The first pickup is a short walk up the lane from where the player starts, not within reach of it.
+TEST_F(Level02Wiring, TheFirstPickupIsAWalkAway) {
+    frames(2);
+    tap("Play Button");
+    frames(3);
+    const Vec3 start = CommonScript::mainPlayer->transform().position();
+    const Vec3 keys = obj("Car Keys")->transform().position();
+    EXPECT_NEAR(keys.x, start.x, 0.5f) << "straight ahead, as the level opens facing it";
+    EXPECT_FALSE(obj("Hand Button")->active_self()) << "not to be taken from the start";
+    EXPECT_LT(engine::distance(start, keys), 30) << "a short walk";
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/randommove.h"
 #include "game/level/CommonScript.h"
+#include "game/level/DuelTapCounter.h"
 #include "game/level/MyGamePlay.h"
 #include "game/level/ObjectSwitch.h"
 #include "game/level/ZombieBiteAnimSpeed.h"
@@ -29,6 +30,7 @@ void register_game_types() {
     r.add<CommonScript>("CommonScript");
     r.add<ZombieBiteAnimSpeed>("ZombieBiteAnimSpeed");
     r.add<ObjectSwitch>("ObjectSwitch");
+    r.add<DuelTapCounter>("DuelTapCounter");
     r.add<AnimalsTurn>("AnimalsTurn");
     r.add<randommove>("randommove");
     r.add<Level4Script>("Level4Script");

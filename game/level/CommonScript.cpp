@@ -23,7 +23,7 @@ constexpr float k_wait_seconds = 4;
 constexpr float k_fade_seconds = 3;
 // From the sixth tap to the play screen (the knife clip's length).
 constexpr float k_reset_seconds = 2.75f;
-constexpr int k_winning_tap = 5;  // the count before the sixth tap
+constexpr int k_winning_tap = CommonScript::k_taps_to_win - 1;  // the count before the winning tap
 constexpr float k_image_off_seconds = 3;
 constexpr float k_fade_back_seconds = 3;
 constexpr float k_restore_seconds = 3;

@@ -36,6 +36,9 @@ class CommonScript : public engine::Component {
     engine::ObjectRef rainStorm, femceDoor, fenceLock, l3FinalCam, Lights, heightFogObj1, heightFogObj2;
     engine::ObjectRef torch7DeadOrig, torch7Dead, torch6Dead;
 
+    // Taps on the stab button that win the bite duel.
+    static constexpr int k_taps_to_win = 6;
+
     inline static engine::ObjectRef mainPlayer;
     inline static engine::ObjectRef mainCam;
     inline static int tabTabCounter = 0;

@@ -143,4 +143,26 @@ TEST_F(Level02Wiring, TheFirstPickupIsAWalkAway) {
     EXPECT_LT(engine::distance(start, keys), 30) << "a short walk";
 }
 
+// The duel shows the taps made against the six it takes beside the stab button, tap by tap; taps of a lost
+// duel still count, and the next duel shows them.
+TEST_F(Level02Wiring, TheDuelCountsTheTapsOnScreen) {
+    frames(2);
+    tap("Play Button");
+    const auto shown = [&] { return obj("Stab Taps")->get_component<engine::Text>()->text; };
+    common->CallZombieBiteAction();
+    frames(2);
+    ASSERT_TRUE(obj("Stab Button")->active_self());
+    EXPECT_TRUE(obj("Stab Taps")->active_in_hierarchy());
+    EXPECT_EQ(shown(), "0 / 6");
+    for (const char* after : {"1 / 6", "2 / 6", "3 / 6"}) {
+        tap("Stab Button");
+        EXPECT_EQ(shown(), after);
+    }
+    frames(60 * 11);  // lost
+    ASSERT_EQ(MyGamePlay::screenConter, 5);
+    common->CallZombieBiteAction();
+    frames(1);
+    EXPECT_EQ(shown(), "3 / 6");
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/player/Controller.h"
 #include "game/player/JoyStickAnabler.h"
 #include "game/player/MyPlayer.h"
+#include "game/player/PlayerFigure.h"
 #include "game/player/WeaponRotator.h"
 
 void register_game_types() {
@@ -35,6 +36,7 @@ void register_game_types() {
     r.add<randommove>("randommove");
     r.add<Level4Script>("Level4Script");
     r.add<MyPlayer>("MyPlayer");
+    r.add<PlayerFigure>("PlayerFigure");
     r.add<Controller>("Controller");
     r.add<JoyStickAnabler>("JoyStickAnabler");
     r.add<WeaponRotator>("WeaponRotator");

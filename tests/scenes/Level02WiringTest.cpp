@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/anim/AnimationPlayer.h"
 #include "engine/audio/SoundSource.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -163,6 +164,35 @@ TEST_F(Level02Wiring, TheDuelCountsTheTapsOnScreen) {
     common->CallZombieBiteAction();
     frames(1);
     EXPECT_EQ(shown(), "3 / 6");
+}
+
+// The player's body walks, runs and stands as the player does: its clips follow the body's own movement.
+TEST_F(Level02Wiring, ThePlayersBodyMovesAsThePlayerDoes) {
+    frames(2);
+    tap("Play Button");
+    engine::Transform* figure = CommonScript::mainPlayer->transform().find("Figure View/Body");
+    ASSERT_NE(figure, nullptr);
+    auto* body = figure->object().get_component<engine::AnimationPlayer>();
+    ASSERT_NE(body, nullptr);
+    const auto stick = [&](float y) {
+        std::string why;
+        EXPECT_TRUE(services.input().set_stick({0, y}, why)) << why;
+    };
+    EXPECT_EQ(body->playing_clip(), "Idle");
+    stick(1);
+    frames(30);
+    EXPECT_EQ(body->playing_clip(), "Walk");
+    tap("Run Button");
+    frames(30);
+    EXPECT_EQ(body->playing_clip(), "Run");
+    stick(0);
+    frames(30);
+    EXPECT_EQ(body->playing_clip(), "Idle") << "running, but standing still";
+    tap("Walk Button");
+    stick(0.4f);
+    frames(30);
+    EXPECT_EQ(body->playing_clip(), "Walk");
+    EXPECT_NEAR(body->speed("Walk"), 0.4f, 0.05f) << "a slow walk at a slight push";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and where the first pickup lies. Plays the real scene at 60 frames a second.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/anim/AnimationPlayer.h"
@@ -14,6 +15,7 @@
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
 #include "game/missions/LevelScript.h"
+#include "game/player/Controller.h"
 #include "game/state/ProgressKeys.h"
 #include "tests/game/GameTestWorld.h"
 
@@ -193,6 +195,32 @@ TEST_F(Level02Wiring, ThePlayersBodyMovesAsThePlayerDoes) {
     frames(30);
     EXPECT_EQ(body->playing_clip(), "Walk");
     EXPECT_NEAR(body->speed("Walk"), 0.4f, 0.05f) << "a slow walk at a slight push";
+}
+
+// Pulled back behind the player (views 2 and 3), the look ray still reaches a pickup in front: it leaves
+// the camera through the view's pivot, clear of the player's own collider.
+TEST_F(Level02Wiring, PickupsAreTakenInEveryView) {
+    frames(2);
+    tap("Play Button");
+    auto* steer = CommonScript::mainPlayer->get_component<Controller>();
+    ASSERT_NE(steer, nullptr);
+    SceneObject* keys = obj("Car Keys");
+    const Vec3 at = keys->transform().position();
+    for (const char* view : {"View 1 Button", "View 2 Button", "View 3 Button"}) {
+        SCOPED_TRACE(view);
+        tap(view);
+        stand_before(keys, 3);
+        // Aim the camera at the keys: its place depends on where it looks, so settle in a few rounds.
+        for (int i = 0; i < 6; ++i) {
+            const Vec3 to = at - CommonScript::mainCam->transform().position();
+            steer->inputRotationX = std::atan2(to.x, to.z) * 180 / 3.14159265f;
+            steer->inputRotationY = -std::atan2(to.y, std::hypot(to.x, to.z)) * 180 / 3.14159265f;
+            frames(1);
+        }
+        frames(2);
+        EXPECT_TRUE(obj("Hand Button")->active_self());
+        steer->inputRotationX = steer->inputRotationY = 0;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Level 2's scene wiring as a player meets it: the pickup sound, the spent-torch parts, the Play control,
-// and where the first pickup lies. Plays the real scene at 60 frames a second.
+// Level 2 as a player meets it: the pickup sound, the spent-torch parts, the Play control, where the first
+// pickup lies, the duel's tap count, the body's gait and the look ray in every view. Plays the real scene
+// at 60 frames a second.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -6,7 +6,9 @@
 #include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/randommove.h"
 #include "game/level/CommonScript.h"
+#include "game/level/DuelTapCounter.h"
 #include "game/level/MyGamePlay.h"
+#include "game/level/ObjectSwitch.h"
 #include "game/level/ZombieBiteAnimSpeed.h"
 #include "game/menu/FadeManager.h"
 #include "game/menu/SelectionDemoScript.h"
@@ -16,6 +18,7 @@
 #include "game/player/Controller.h"
 #include "game/player/JoyStickAnabler.h"
 #include "game/player/MyPlayer.h"
+#include "game/player/PlayerFigure.h"
 #include "game/player/WeaponRotator.h"
 
 void register_game_types() {
@@ -27,10 +30,13 @@ void register_game_types() {
     r.add<MyGamePlay>("MyGamePlay");
     r.add<CommonScript>("CommonScript");
     r.add<ZombieBiteAnimSpeed>("ZombieBiteAnimSpeed");
+    r.add<ObjectSwitch>("ObjectSwitch");
+    r.add<DuelTapCounter>("DuelTapCounter");
     r.add<AnimalsTurn>("AnimalsTurn");
     r.add<randommove>("randommove");
     r.add<Level4Script>("Level4Script");
     r.add<MyPlayer>("MyPlayer");
+    r.add<PlayerFigure>("PlayerFigure");
     r.add<Controller>("Controller");
     r.add<JoyStickAnabler>("JoyStickAnabler");
     r.add<WeaponRotator>("WeaponRotator");

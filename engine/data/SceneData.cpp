@@ -40,6 +40,7 @@ struct ComponentSpec {
     std::optional<bool> enabled;  // "enabled": false starts the component switched off
     std::vector<FieldSpec> fields;
     std::string path;
+    bool inherited = false;  // came from a template unchanged: the template's own check covered it
 };
 
 struct ObjectSpec {
@@ -105,6 +106,10 @@ struct data::SceneLibrary::Impl {
     std::string display_root;
     std::map<std::string, TemplateSlot, std::less<>> templates;
     int synthetic_ids = 0;
+    std::vector<ComponentCheck> checks;  // added from above, for the scene checker
+    // What those checks found in templates: reported with the templates' errors, but a template with
+    // only these is still usable.
+    std::vector<std::string> check_faults;
 
     std::string shown(const std::string& path) const { return shown_path(display_root, path); }
 
@@ -286,6 +291,7 @@ class Parser {
                         out.components.push_back(std::move(parsed));
                         continue;
                     }
+                    existing->inherited = false;
                     if (parsed.enabled) existing->enabled = parsed.enabled;
                     for (FieldSpec& f : parsed.fields) {
                         auto same = std::find_if(existing->fields.begin(), existing->fields.end(),
@@ -355,6 +361,7 @@ class Parser {
         o.path = inside(use_path, name, o.path);
         for (auto& c : o.components) {
             c.path = inside(use_path, name, c.path);
+            c.inherited = true;
             for (auto& f : c.fields) {
                 f.path = inside(use_path, name, f.path);
                 for (auto& p : f.item_paths)
@@ -602,10 +609,13 @@ class Parser {
 // The checks that need a whole file's objects: ids are unique, every reference lands on an object (and a
 // component of a fitting type), every bound call resolves and its target holds the component it runs on.
 // Each check looks at one component of one object; a further kind of check is one more entry in
-// k_component_checks.
+// k_component_checks. The checks added from above run last, on the components of their type; their faults
+// go to a list of their own, as they do not make a template unusable.
 class FileChecker {
   public:
-    FileChecker(const std::string& file, std::vector<std::string>& errors) : file_(file), errors_(errors) {}
+    FileChecker(const std::string& file, std::vector<std::string>& errors,
+                const std::vector<data::ComponentCheck>& added, std::vector<std::string>& added_faults)
+        : file_(file), errors_(errors), added_(added), added_faults_(added_faults) {}
 
     void add_ids(const ObjectSpec& o) {
         if (!o.id.empty()) {
@@ -621,15 +631,15 @@ class FileChecker {
 
     void check(const ObjectSpec& o) {
         for (const auto& c : o.components)
-            for (const ComponentCheck run : k_component_checks)
+            for (const ComponentPass run : k_component_checks)
                 (this->*run)(o, c);
         for (const auto& c : o.children)
             check(c);
     }
 
   private:
-    using ComponentCheck = void (FileChecker::*)(const ObjectSpec&, const ComponentSpec&);
-    static const ComponentCheck k_component_checks[2];
+    using ComponentPass = void (FileChecker::*)(const ObjectSpec&, const ComponentSpec&);
+    static const ComponentPass k_component_checks[3];
 
     void error(const std::string& path, const std::string& message) {
         errors_.push_back(file_ + ": " + path + ": " + message);
@@ -716,13 +726,28 @@ class FileChecker {
         }
     }
 
+    // Once per component, in the file that writes it: a template's own components are checked with the
+    // template, not again at every use (a use that overrides a component's fields has it checked there).
+    void check_added(const ObjectSpec& o, const ComponentSpec& c) {
+        if (c.inherited) return;
+        for (const data::ComponentCheck& added : added_) {
+            if (!c.type->is_a(added.type)) continue;
+            std::vector<std::string> faults;
+            added.run(ComponentView(o, c), faults);
+            for (const std::string& f : faults)
+                added_faults_.push_back(file_ + ": " + c.path + ": " + f);
+        }
+    }
+
     const std::string& file_;
     std::vector<std::string>& errors_;
+    const std::vector<data::ComponentCheck>& added_;
+    std::vector<std::string>& added_faults_;
     std::map<std::string, const ObjectSpec*> ids_;
 };
 
-const FileChecker::ComponentCheck FileChecker::k_component_checks[] = {&FileChecker::check_refs,
-                                                                       &FileChecker::check_calls};
+const FileChecker::ComponentPass FileChecker::k_component_checks[] = {
+    &FileChecker::check_refs, &FileChecker::check_calls, &FileChecker::check_added};
 
 struct ParsedScene {
     std::vector<ObjectSpec> objects;
@@ -759,7 +784,7 @@ void parse_scene(SceneLibrary::Impl& lib, const std::string& path, ParsedScene& 
         out.objects.push_back(std::move(o));
     }
     if (errors.size() != before) return;
-    FileChecker checker(shown, errors);
+    FileChecker checker(shown, errors, lib.checks, errors);
     for (const auto& o : out.objects)
         checker.add_ids(o);
     for (const auto& o : out.objects)
@@ -872,7 +897,7 @@ void data::SceneLibrary::Impl::resolve_template(const std::string& name, std::ve
         Parser parser(*this, file, errors, &chain);
         parser.parse_object(j, "", data->root);
         if (errors.size() == before) {
-            FileChecker checker(file, errors);
+            FileChecker checker(file, errors, checks, check_faults);
             checker.add_ids(data->root);
             checker.check(data->root);
         }
@@ -929,6 +954,10 @@ void data::SceneLibrary::set_display_root(const std::string& folder) {
     impl_->display_root = folder;
 }
 
+void data::SceneLibrary::add_check(ComponentCheck check) {
+    impl_->checks.push_back(std::move(check));
+}
+
 std::vector<std::string> data::SceneLibrary::load_templates(const std::string& folder) {
     std::vector<std::string> errors;
     std::error_code ec;
@@ -951,6 +980,8 @@ std::vector<std::string> data::SceneLibrary::load_templates(const std::string& f
         impl_->resolve_template(name, chain, errors);
     }
     impl_->check_template_fields(errors);
+    errors.insert(errors.end(), impl_->check_faults.begin(), impl_->check_faults.end());
+    impl_->check_faults.clear();
     return errors;
 }
 
@@ -1016,11 +1047,48 @@ std::vector<std::string> data::SceneLibrary::template_names() const {
     return names;
 }
 
+const std::string& data::ObjectView::name() const {
+    return spec_->name;
+}
+
+data::ObjectView data::ObjectView::find(std::string_view path) const {
+    const ObjectSpec* node = spec_;
+    while (node && !path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view head = path.substr(0, slash);
+        const ObjectSpec* next = nullptr;
+        for (const ObjectSpec& c : node->children)
+            if (c.name == head) {
+                next = &c;
+                break;
+            }
+        node = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return ObjectView(node);
+}
+
+bool data::ObjectView::holds(std::string_view type_name) const {
+    const TypeInfo* type = registry().find(type_name);
+    if (!spec_ || !type) return false;
+    for (const ComponentSpec& c : spec_->components)
+        if (c.type->is_a(type->type)) return true;
+    return false;
+}
+
+const FieldValue* data::ComponentView::field(std::string_view name) const {
+    for (const FieldSpec& f : component_.fields)
+        if (f.info->name == name) return &f.value;
+    return nullptr;
+}
+
 std::vector<std::string> data::check_all(const std::string& build_list_path,
-                                         const std::string& templates_folder,
-                                         const std::string& display_root) {
+                                         const std::string& templates_folder, const std::string& display_root,
+                                         const std::vector<ComponentCheck>& extra) {
     SceneLibrary lib;
     lib.set_display_root(display_root);
+    for (const ComponentCheck& check : extra)
+        lib.add_check(check);
     std::vector<std::string> errors = lib.load_templates(templates_folder);
     std::vector<SceneEntry> scenes;
     if (auto list_errors = read_build_list(build_list_path, scenes, display_root); !list_errors.empty()) {

@@ -20,15 +20,59 @@
 // stay inside it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/Engine.h"
 
 namespace engine::data {
+
+struct ObjectSpec;
+struct ComponentSpec;
+
+// One object of a validated file, with template uses expanded, as checks added from above see it.
+class ObjectView {
+  public:
+    explicit ObjectView(const ObjectSpec* spec = nullptr) : spec_(spec) {}
+    explicit operator bool() const { return spec_ != nullptr; }
+    const std::string& name() const;
+    // The object reached by child names, as a Transform finds it: "" is this one, "Arm/Hand" a grandchild;
+    // empty when there is none.
+    ObjectView find(std::string_view path) const;
+    // Holds a component of the registered type `type_name` (or of a type derived from it).
+    bool holds(std::string_view type_name) const;
+
+  private:
+    const ObjectSpec* spec_;
+};
+
+// One component of a validated file and the object it sits on.
+class ComponentView {
+  public:
+    ComponentView(const ObjectSpec& object, const ComponentSpec& component)
+        : object_(&object), component_(component) {}
+    ObjectView object() const { return object_; }
+    // The value the file gives the plain (not reference or template) field `name`; null when the file
+    // leaves it at the type's default.
+    const FieldValue* field(std::string_view name) const;
+
+  private:
+    ObjectView object_;
+    const ComponentSpec& component_;
+};
+
+// A check that a module above this one adds for every component of one type (it knows what the
+// component's data means where this module does not). It appends one message per fault; the checker puts
+// the file and the component's JSON path in front of each.
+struct ComponentCheck {
+    std::type_index type = typeid(void);
+    std::function<void(const ComponentView&, std::vector<std::string>& faults)> run;
+};
 
 // The scene builder the engine calls: loads templates from a folder and scenes from files.
 class SceneLibrary final : public SceneBuilder {
@@ -40,6 +84,9 @@ class SceneLibrary final : public SceneBuilder {
 
     // File names in messages are shown relative to this folder when they lie inside it.
     void set_display_root(const std::string& folder);
+    // Further checks for templates loaded and scenes checked from now on (scenes built are not held to
+    // them: they are for the scene checker).
+    void add_check(ComponentCheck check);
 
     // Loads every "*.json" in `folder` as a template named after the file (without ".json").
     // Returns the errors found (empty when all are valid); valid templates are kept even if others fail.
@@ -63,9 +110,10 @@ class SceneLibrary final : public SceneBuilder {
 };
 
 // Checks the build list at `build_list_path`, every scene it names and every template in
-// `templates_folder`. Returns every error found; empty when all is valid. Names are shown relative to
-// `display_root` when given.
+// `templates_folder`, also by the `extra` checks. Returns every error found; empty when all is valid. Names
+// are shown relative to `display_root` when given.
 std::vector<std::string> check_all(const std::string& build_list_path, const std::string& templates_folder,
-                                   const std::string& display_root = {});
+                                   const std::string& display_root = {},
+                                   const std::vector<ComponentCheck>& extra = {});
 
 }  // namespace engine::data

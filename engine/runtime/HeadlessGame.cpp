@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/anim/AnimationClip.h"
+#include "engine/anim/ClipLibrary.h"
 #include "engine/audio/SoundSynth.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -14,6 +15,7 @@
 #include "engine/data/BuildList.h"
 #include "engine/data/SceneData.h"
 #include "engine/headless/ScenarioRunner.h"
+#include "engine/runtime/ClipTrackCheck.h"
 #include "engine/runtime/ServiceSet.h"
 #include "engine/store/ProgressStore.h"
 
@@ -169,10 +171,13 @@ void check_assets(const fs::path& data, std::vector<std::string>& errors) {
 }  // namespace
 
 int check_scenes(const Options& options, std::ostream& out, std::ostream& err) {
-    const fs::path scenes_dir = fs::path(data_folder(options)) / "scenes";
-    std::vector<std::string> errors = data::check_all(
-        (scenes_dir / "build.json").string(), (scenes_dir / "templates").string(), data_folder(options));
-    check_assets(fs::path(data_folder(options)), errors);
+    const fs::path data = data_folder(options);
+    const fs::path scenes_dir = data / "scenes";
+    ClipLibrary clips((data / "assets" / "anim").string());
+    std::vector<std::string> errors =
+        data::check_all((scenes_dir / "build.json").string(), (scenes_dir / "templates").string(),
+                        data.string(), {clip_track_check(clips, "assets/anim")});
+    check_assets(data, errors);
     for (const std::string& e : errors)
         err << e << "\n";
     if (!errors.empty()) {

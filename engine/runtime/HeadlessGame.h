@@ -27,7 +27,9 @@ std::string data_folder(const Options& options);
 // The game's component types must be registered before.
 int run_headless(const Options& options, std::ostream& out, std::ostream& err);
 
-// Validates the build list, every scene it names and every template; prints each error. 0 when all valid.
+// Validates the build list, every scene it names and every template, the clips of every animation player
+// in them against the objects their tracks animate, and every clip and sound recipe file; prints each error.
+// 0 when all valid.
 int check_scenes(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace engine::runtime

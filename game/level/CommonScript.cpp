@@ -23,7 +23,7 @@ constexpr float k_wait_seconds = 4;
 constexpr float k_fade_seconds = 3;
 // From the sixth tap to the play screen (the knife clip's length).
 constexpr float k_reset_seconds = 2.75f;
-constexpr int k_winning_tap = 5;  // the count before the sixth tap
+constexpr int k_winning_tap = CommonScript::k_taps_to_win - 1;  // the count before the winning tap
 constexpr float k_image_off_seconds = 3;
 constexpr float k_fade_back_seconds = 3;
 constexpr float k_restore_seconds = 3;
@@ -283,10 +283,13 @@ void CommonScript::RespawnZombie() {
         }
     }
 
-    if (lvl8ZombieLenght >= k_removals_to_complete) {
+    // The count completes the level once, the way every last task does: Call_TaskComplete fades out and
+    // pays three seconds later. Paying at once as well paid twice and showed two level clears, and every
+    // later removal (still past the count) would have completed the level again.
+    if (lvl8ZombieLenght >= k_removals_to_complete && !completed_by_count_) {
         if (LevelScript* ls = engine::find_object_of_type<LevelScript>()) {
+            completed_by_count_ = true;
             ls->Call_TaskComplete();
-            ls->TaskComplete();
         } else if (first_warning(warn_no_level_script)) {
             engine::log::warning("CommonScript: no LevelScript in the scene; the level cannot be completed");
         }

@@ -37,6 +37,9 @@ class CommonScript : public engine::Component {
     engine::ObjectRef rainStorm, femceDoor, fenceLock, l3FinalCam, Lights, heightFogObj1, heightFogObj2;
     engine::ObjectRef torch7DeadOrig, torch7Dead, torch6Dead;
 
+    // Taps on the stab button that win the bite duel.
+    static constexpr int k_taps_to_win = 6;
+
     inline static engine::ObjectRef mainPlayer;
     inline static engine::ObjectRef mainCam;
     inline static int tabTabCounter = 0;
@@ -65,6 +68,8 @@ class CommonScript : public engine::Component {
     void CallZombieBiteAction();
     void ResetPlayer();
     engine::Routine PlayerIsReset();
+    // Counts a removal; every whenToRespnZom removals two zombies respawn; the count reaching 12 completes
+    // the level, once.
     void RespawnZombie();
 
     static void reflect(engine::TypeBuilder<CommonScript>& t);
@@ -93,4 +98,5 @@ class CommonScript : public engine::Component {
 
     engine::WarnOncePerKey<Warning> warned_;
     engine::WarnOncePerKey<size_t> warned_audio_;  // commonAudios entries found missing
+    bool completed_by_count_ = false;              // the removal count has completed the level
 };

@@ -177,7 +177,6 @@ void LevelScript::torch_ray(SceneObject& target) {
 
 void LevelScript::torch_on_zombie(SceneObject& zombie) {
     getZombieInfo = &zombie;
-    zombie.set_tag("Untagged");
 
     LightTrigerAction* action = lghtAction.get();
     if (!action && first_warning(k_no_light_action))
@@ -185,7 +184,11 @@ void LevelScript::torch_on_zombie(SceneObject& zombie) {
             "LevelScript on \"%s\": no LightTrigerAction in the scene; torch hits show no effect",
             object().name().c_str());
 
+    // Only a torch that acts on the zombie takes its tag (so the ray does not act on it again). The
+    // starting torch does nothing to it: untagged, it would go on chasing and biting while shots passed
+    // through it and the level's zombie list lost it, for good.
     const int torch = engine::store().read(keys::Torches);
+    if (torch >= 5 && torch <= 7) zombie.set_tag("Untagged");
     MyGamePlay* gp = mygp.get();
     switch (torch) {
         case 5:  // stun: the zombie is away for a while
@@ -208,7 +211,7 @@ void LevelScript::torch_on_zombie(SceneObject& zombie) {
             }
             break;
         }
-        default:  // the starting torch only takes the zombie's tag
+        default:  // the starting torch lights the zombie, nothing more
             break;
     }
 }

@@ -68,15 +68,15 @@ TEST_F(Level02Render, ShowsATorchLitNight) {
     EXPECT_GT(mean, 4) << "the frame is black";
     EXPECT_LT(mean, 120) << "a night should be dark";
 
-    // The torch lights the ground in the middle of the view; the corners (sky, far ground) stay dark. The
-    // HUD sits in the corners: measure the scene without it.
+    // The torch lights the ground in the middle of the view, below the horizon; the corners (sky, far
+    // ground) stay dark. The HUD sits in the corners: measure the scene without it.
     SceneObject* hud = engine_->find_by_name("Canvas");
     ASSERT_NE(hud, nullptr);
     hud->set_active(false);
     const Frame scene = draw(1);
     scene.save("/tmp/morvane_level02_scene.png");
     const int w = f.width, h = f.height, cw = w / 8, ch = h / 8;
-    const double centre = scene.mean_luma(w / 2 - cw, h / 2, w / 2 + cw, h / 2 + 2 * ch);
+    const double centre = scene.mean_luma(w / 2 - cw, h / 2 + ch, w / 2 + cw, h / 2 + 3 * ch);
     const double corners = (scene.mean_luma(0, 0, cw, ch) + scene.mean_luma(w - cw, 0, w, ch) +
                             scene.mean_luma(0, h - ch, cw, h) + scene.mean_luma(w - cw, h - ch, w, h)) /
                            4;

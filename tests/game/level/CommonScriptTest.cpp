@@ -365,17 +365,33 @@ TEST_F(CommonScriptTest, RespawnWavesOfTwoAndTheTwelfthRemovalCompletesTheLevel)
         EXPECT_EQ(CommonScript::zomRespawnCounter, i % 3) << "removal " << i;
         EXPECT_EQ(count_named("Respawned Zombie"), 2 * (i / 3)) << "removal " << i;
         EXPECT_EQ(count_log_lines("Zombie Clone Instantiated"), i / 3) << "removal " << i;
-        const bool complete = i == 12;
-        EXPECT_EQ(LevelScript::objContr, complete ? 2 : 1) << "Call_TaskComplete at removal " << i;
-        EXPECT_EQ(store.read(keys::Coins), complete ? 100 : 0) << "TaskComplete at removal " << i;
+        EXPECT_EQ(LevelScript::objContr, i == 12 ? 2 : 1) << "Call_TaskComplete at removal " << i;
     }
-    EXPECT_EQ(MyGamePlay::screenConter, 2) << "the level-clear screen";
     for (SceneObject* o : engine.objects()) {
         if (o->name() != "Respawned Zombie") continue;
         const Vec3 p = o->transform().position();
         EXPECT_TRUE(p == points[0] || p == points[1]) << p.x << " " << p.z;
         EXPECT_EQ(o->tag(), "Zombie");
     }
+
+    // Completed as every last task is: the fade to black, then one payment and one level clear.
+    const double t0 = now();
+    EXPECT_EQ(MyGamePlay::screenConter, 0);
+    EXPECT_EQ(store.read(keys::Coins), 0);
+    run_until(t0 + 3);
+    EXPECT_EQ(store.read(keys::Coins), 100);
+    EXPECT_EQ(MyGamePlay::screenConter, 2) << "the level-clear screen";
+    EXPECT_EQ(store.read(keys::LevelClear), 1);
+
+    // Zombies removed after that (a burning one, a companion's kill) complete nothing again.
+    common->RespawnZombie();
+    common->RespawnZombie();
+    run_until(t0 + 10);
+    EXPECT_EQ(common->lvl8ZombieLenght, 14);
+    EXPECT_EQ(LevelScript::objContr, 2);
+    EXPECT_EQ(store.read(keys::Coins), 100);
+    EXPECT_EQ(store.read(keys::LevelClear), 1);
+    EXPECT_EQ(MyGamePlay::screenConter, 2);
 }
 
 TEST_F(CommonScriptTest, AWaveWithNowhereToPlaceZombiesIsSkippedWithALogLine) {

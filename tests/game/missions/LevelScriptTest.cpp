@@ -447,7 +447,13 @@ TEST_F(LevelScriptTest, TorchKindsOnAZombie) {
         frames(1);
         ASSERT_EQ(static_cast<bool>(zombie), c.zombie_stays);
         if (zombie) {
-            EXPECT_TRUE(zombie->compare_tag("Untagged")) << "not hit again";
+            // A zombie the torch did nothing to can still bite, so it stays one that shots and the
+            // level's zombie list find; one the torch acted on is not hit again.
+            EXPECT_TRUE(zombie->compare_tag(c.effect ? "Untagged" : "Zombie"));
+            const bool listed =
+                std::any_of(CommonScript::enemy.begin(), CommonScript::enemy.end(),
+                            [&](const engine::ObjectRef& z) { return z.id() == zombie.id(); });
+            EXPECT_EQ(listed, c.effect == nullptr) << "in CommonScript.enemy";
             EXPECT_EQ(zombie->active_self(), c.zombie_active);
             park(zombie.get());
         }

@@ -157,10 +157,21 @@ void NavWorld::scene_unloading() {
     mesh_live_ = false;
 }
 
+namespace {
+// A body that walks the mesh (a kinematic creature) is no part of it: baked in, it would cut a hole where
+// it stood at load and start off its placed spot.
+bool walks_the_mesh(const SceneObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (t->object().get_component<NavMeshAgent>()) return true;
+    return false;
+}
+}  // namespace
+
 void NavWorld::scene_loaded() {
     geometry_vertices_.clear();
     geometry_indices_.clear();
-    collect_static_geometry(*engine_, geometry_vertices_, geometry_indices_, geometry_layers_);
+    collect_static_geometry(*engine_, geometry_vertices_, geometry_indices_, geometry_layers_,
+                            &walks_the_mesh);
     crowd_.reset();
     capacity_ = 0;
     forget_crowd_indices();

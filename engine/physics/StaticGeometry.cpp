@@ -164,11 +164,12 @@ void append_collider_triangles(const Collider& collider, std::vector<Vec3>& vert
 }
 
 void collect_static_geometry(const Engine& engine, std::vector<Vec3>& vertices, std::vector<int>& indices,
-                             uint32_t layer_mask) {
+                             uint32_t layer_mask, bool (*leave_out)(const SceneObject&)) {
     vertices.clear();
     indices.clear();
     for (const SceneObject* o : engine.objects()) {
         if (o->destroyed() || !o->active_in_hierarchy()) continue;
+        if (leave_out && leave_out(*o)) continue;
         const int layer = o->layer();
         if (layer < 0 || layer > 31 || !(layer_mask & (1u << layer))) continue;
         bool checked_body = false;

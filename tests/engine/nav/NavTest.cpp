@@ -18,6 +18,7 @@
 #include "engine/nav/NavWorld.h"
 #include "engine/physics/Colliders.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/RigidBody.h"
 #include "tests/engine/core/CoreTestSupport.h"
 
 namespace engine::nav {
@@ -565,6 +566,20 @@ class NavSceneTest : public NavTest {
             walker->transform().set_position(k_start);
             walker->add_component<NavMeshAgent>();
         };
+        // A creature: a kinematic body with its own collider that walks the mesh.
+        scenes_.scenes["Creature"] = [](Engine& e) {
+            SceneObject* ground = e.create_object("Ground");
+            ground->transform().set_position({0, -0.5f, 0});
+            ground->add_component<BoxCollider>()->size = {40, 1, 40};
+            SceneObject* walker = e.create_object("Walker");
+            walker->transform().set_position(k_start);
+            auto* capsule = walker->add_component<CapsuleCollider>();
+            capsule->center = {0, 1, 0};
+            capsule->radius = 0.4f;
+            capsule->height = 2;
+            walker->add_component<RigidBody>()->set_kinematic(true);
+            walker->add_component<NavMeshAgent>();
+        };
         scenes_.scenes["Empty"] = [](Engine& e) {
             SceneObject* walker = e.create_object("Walker");
             walker->transform().set_position(k_start);
@@ -575,6 +590,17 @@ class NavSceneTest : public NavTest {
 
     test::FunctionScenes scenes_;
 };
+
+TEST_F(NavSceneTest, ABodyThatWalksTheMeshIsNoPartOfIt) {
+    ASSERT_TRUE(engine.load_scene_now({-1, "Creature", ""}));
+    ASSERT_TRUE(nav.has_mesh());
+    // Baked in, its capsule would cut a hole where it stands and the agent would start off its spot.
+    Vec3 out;
+    ASSERT_TRUE(nearest_point(k_start, 0.3f, out));
+    EXPECT_LT(flat_distance(out, k_start), 0.05f);
+    engine.step_frame(1.0f / 60);
+    EXPECT_LT(flat_distance(at(walker()), k_start), 0.05f);
+}
 
 TEST_F(NavSceneTest, SceneLoadBakesFromStaticColliders) {
     ASSERT_TRUE(engine.load_scene_now({-1, "Walled", ""}));

@@ -9,6 +9,7 @@
 #include "engine/effects/CameraShake.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/ui/Widgets.h"
+#include "game/creatures/CreatureTurn.h"
 #include "game/creatures/randommove.h"
 #include "game/level/CommonScript.h"
 #include "game/menu/MyMenuScript.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr float k_turn_rate = 9;          // slerp factor per second of frame time
 constexpr float k_planter_drain = 0.01f;  // health per second per attacking chaser
 constexpr float k_walk_speed = 0.7f;
 constexpr float k_walk_seconds = 5;
@@ -60,13 +60,7 @@ engine::Transform& AnimalsTurn::me() {
 }
 
 void AnimalsTurn::turn_towards(engine::Vec3 target, float dt) {
-    engine::Transform& t = me();
-    const engine::Vec3 along = target - t.position();
-    if (along.length_squared() > 1e-12f) {
-        const engine::Quat look = engine::Quat::look_rotation(along);
-        t.set_rotation(engine::slerp(t.rotation(), look, dt * k_turn_rate));
-    }
-    t.set_euler_angles({0, t.euler_angles().y, 0});
+    creatures::turn_yaw_towards(me(), target, dt);
 }
 
 void AnimalsTurn::set_nav_speed(float speed) {

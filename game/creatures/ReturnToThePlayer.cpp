@@ -34,9 +34,10 @@ void ReturnToThePlayer::update() {
         warned_ = true;
         return;
     }
-    // A hidden monster (swapped for its defeat figure) is not here: the marker waits for it to come back,
-    // or a flight that starts next to the marker would never end.
-    if (!monster->active_in_hierarchy()) return;
+    // Only a flight ends here, and only once the monster is back from its defeat figure. A monster that
+    // merely passes by, or stands here under the slow defeat camera, would disarm the marker for the flight
+    // that follows, and that flight would never end.
+    if (MorvaneHunts::isRunningAway != 1 || !monster->active_in_hierarchy()) return;
     if (engine::distance(transform().position(), monster->transform().position()) > resetDist) return;
 
     resetDist = -1;

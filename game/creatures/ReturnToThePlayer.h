@@ -1,5 +1,5 @@
-// The return marker at the end of the monster's retreat: a monster that comes within its arming distance
-// stops fleeing and walks again. A hit on the monster re-arms it.
+// The return marker at the end of the monster's retreat: a fleeing monster that comes within its arming
+// distance stops fleeing and walks again. A hit on the monster re-arms it.
 #pragma once
 
 #include "engine/core/Component.h"

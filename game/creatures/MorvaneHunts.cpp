@@ -1,8 +1,6 @@
 // The monster's hunt step (away, hunting, the kill) and its walk/idle cycle.
 #include "game/creatures/MorvaneHunts.h"
 
-#include "engine/anim/AnimationPlayer.h"
-#include "engine/audio/SoundSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavMeshAgent.h"
@@ -11,7 +9,6 @@
 #include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/CreatureTurn.h"
 #include "game/creatures/MV_EatingPlayer.h"
-#include "game/creatures/randommove.h"
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
 #include "game/player/MyPlayer.h"
@@ -26,9 +23,6 @@ constexpr float k_calm_fov = 60;
 constexpr float k_hunt_fov = 90;
 constexpr float k_fov_step = 0.85f;
 constexpr float k_walk_speed = 8;
-constexpr float k_walk_seconds = 5;
-constexpr float k_idle_seconds = 10;
-constexpr float k_idle_fade = 0.3f;
 constexpr size_t k_chase_sound = 1;
 constexpr size_t k_walk_sound = 2;
 
@@ -50,9 +44,7 @@ void MorvaneHunts::awake() {
     // A template cannot name the level's player: an empty target means the player of the scene.
     if (!player) player = engine::find_with_tag("Player");
     if (!playerForDist) playerForDist = player;
-    agent_ = object().get_component<engine::nav::NavMeshAgent>();
-    anim_ = object().get_component<engine::AnimationPlayer>();
-    wanderer_ = object().get_component<randommove>();
+    body_.find(object(), "MorvaneHunts");
 }
 
 // ---- helpers
@@ -70,46 +62,6 @@ CommonScript* MorvaneHunts::common() {
             "enemies are left alone",
             object().name().c_str());
     return cmnObj.get();
-}
-
-void MorvaneHunts::set_nav_speed(float speed) {
-    if (agent_) {
-        agent_->speed = speed;
-    } else if (first_warning(warn_no_agent)) {
-        engine::log::warning("MorvaneHunts on \"%s\": no NavMeshAgent; the monster cannot move",
-                             object().name().c_str());
-    }
-}
-
-void MorvaneHunts::play_clip(const char* clip) {
-    if (anim_) {
-        anim_->play(clip);
-    } else if (first_warning(warn_no_anim)) {
-        engine::log::warning("MorvaneHunts on \"%s\": no AnimationPlayer; clips are not played",
-                             object().name().c_str());
-    }
-}
-
-void MorvaneHunts::set_wanderer_enabled(bool on) {
-    if (wanderer_) {
-        wanderer_->set_enabled(on);
-    } else if (first_warning(warn_no_wanderer)) {
-        engine::log::warning("MorvaneHunts on \"%s\": no randommove wanderer to switch",
-                             object().name().c_str());
-    }
-}
-
-void MorvaneHunts::set_mv_sound(size_t index, bool on) {
-    CommonScript* c = common();
-    if (!c) return;
-    engine::SoundSource* s = index < c->mvSounds.size() ? c->mvSounds[index].get() : nullptr;
-    if (s) {
-        s->set_enabled(on);
-    } else if (first_warning(warn_mv_sound)) {
-        engine::log::warning(
-            "MorvaneHunts on \"%s\": CommonScript.mvSounds has no sound at entry %zu; skipped",
-            object().name().c_str(), index);
-    }
 }
 
 void MorvaneHunts::set_ambience(bool on) {
@@ -162,17 +114,18 @@ void MorvaneHunts::keep_away() {
         return;
     }
     // Set again every frame, so a destination the wanderer picked lasts one frame at most.
-    if (agent_) agent_->set_destination(point->transform().position());
+    if (engine::nav::NavMeshAgent* agent = body_.agent())
+        agent->set_destination(point->transform().position());
 }
 
 void MorvaneHunts::hunt(Vec3 target, float dt) {
-    set_mv_sound(k_chase_sound, true);
-    set_mv_sound(k_walk_sound, false);
-    set_nav_speed(localSpeed);
-    play_clip("Run");
-    if (agent_) {
-        agent_->set_enabled(true);
-        agent_->set_destination(target);
+    body_.set_mv_sound(common(), k_chase_sound, true);
+    body_.set_mv_sound(common(), k_walk_sound, false);
+    body_.set_nav_speed(localSpeed);
+    body_.play_clip("Run");
+    if (engine::nav::NavMeshAgent* agent = body_.agent()) {
+        agent->set_enabled(true);
+        agent->set_destination(target);
     }
     creatures::turn_yaw_towards(me(), target, dt);
     set_ambience(false);
@@ -228,23 +181,15 @@ void MorvaneHunts::kill() {
 // -----------------------------------------------------------------------------------------
 
 void MorvaneHunts::PlayingWalkAnim() {
-    set_mv_sound(k_walk_sound, true);
-    set_nav_speed(k_walk_speed);
-    play_clip("Walk");
-    set_wanderer_enabled(true);
-    invoke(&MorvaneHunts::PlayIdleAnim, k_walk_seconds);
+    body_.set_mv_sound(common(), k_walk_sound, true);
+    body_.start_walking(k_walk_speed);
+    invoke(&MorvaneHunts::PlayIdleAnim, CreatureBody::k_walk_seconds);
 }
 
 void MorvaneHunts::PlayIdleAnim() {
-    set_mv_sound(k_walk_sound, false);
-    if (anim_) {
-        anim_->cross_fade("Idle", k_idle_fade);
-    } else {
-        play_clip("Idle");  // logs the missing player once
-    }
-    set_nav_speed(0);
-    set_wanderer_enabled(false);
-    invoke(&MorvaneHunts::PlayingWalkAnim, k_idle_seconds);
+    body_.set_mv_sound(common(), k_walk_sound, false);
+    body_.start_idling();
+    invoke(&MorvaneHunts::PlayingWalkAnim, CreatureBody::k_idle_seconds);
 }
 
 // ---- registration

@@ -10,17 +10,13 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
+#include "game/creatures/CreatureBody.h"
 
 namespace engine {
-class AnimationPlayer;
 class Camera;
 class Transform;
-namespace nav {
-class NavMeshAgent;
-}
 }  // namespace engine
 class CommonScript;
-class randommove;
 
 class MorvaneHunts : public engine::Component {
   public:
@@ -51,14 +47,10 @@ class MorvaneHunts : public engine::Component {
   private:
     enum Warning : uint32_t {
         warn_no_refs = 1u << 0,
-        warn_no_agent = 1u << 1,
-        warn_no_anim = 1u << 2,
-        warn_no_wanderer = 1u << 3,
-        warn_no_common = 1u << 4,
-        warn_no_away_point = 1u << 5,
-        warn_mv_sound = 1u << 6,
-        warn_no_eating = 1u << 7,
-        warn_no_gameplay = 1u << 8,
+        warn_no_common = 1u << 1,
+        warn_no_away_point = 1u << 2,
+        warn_no_eating = 1u << 3,
+        warn_no_gameplay = 1u << 4,
     };
     bool first_warning(Warning w);
 
@@ -66,15 +58,9 @@ class MorvaneHunts : public engine::Component {
     void hunt(engine::Vec3 target, float dt);
     void kill();
     engine::Transform& me();
-    void set_nav_speed(float speed);
-    void play_clip(const char* clip);
-    void set_wanderer_enabled(bool on);
-    void set_mv_sound(size_t index, bool on);
     void set_ambience(bool on);
     CommonScript* common();
 
-    engine::Ref<engine::nav::NavMeshAgent> agent_;
-    engine::Ref<engine::AnimationPlayer> anim_;
-    engine::Ref<randommove> wanderer_;
+    CreatureBody body_;
     uint32_t warned_ = 0;
 };

@@ -118,6 +118,16 @@ class DefeatTest : public ::testing::Test, protected game_test::GameTestWorld {
         MyGamePlay::isFromLit = 1;
         gp->CallLH_Stunned();
     }
+    // Play as the defeat figure's normalisation leaves it.
+    void expect_normal_play() const {
+        EXPECT_FLOAT_EQ(engine.time().scale(), 1);
+        EXPECT_EQ(MyGamePlay::screenConter, 1);
+        EXPECT_FLOAT_EQ(MyGamePlay::hitDistance, 9);
+        EXPECT_TRUE(named("Camera Collections")->active_self());
+        EXPECT_FALSE(sound_on("Monster Hit Sound"));
+        EXPECT_EQ(MyPlayer::camBoundFromMyPlayer, 1);
+        EXPECT_EQ(Controller::camBoundFromContrlor, 1);
+    }
     // Game seconds from the swap to the monster's return, and where it came back.
     float hidden_for(Vec3& back_at) {
         EXPECT_TRUE(run_until([&] { return figure() != nullptr; })) << "the defeat figure is placed";
@@ -200,13 +210,7 @@ TEST_F(DefeatTest, SlowMotionUnderTheDefeatCameraEndsOneAndAHalfGameSecondsAfter
         seconds(1.45f);
         EXPECT_FLOAT_EQ(engine.time().scale(), 0.15f) << "still slowed";
         seconds(0.1f);
-        EXPECT_FLOAT_EQ(engine.time().scale(), 1);
-        EXPECT_EQ(MyGamePlay::screenConter, 1);
-        EXPECT_FLOAT_EQ(MyGamePlay::hitDistance, 9);
-        EXPECT_TRUE(named("Camera Collections")->active_self());
-        EXPECT_FALSE(sound_on("Monster Hit Sound"));
-        EXPECT_EQ(MyPlayer::camBoundFromMyPlayer, 1);
-        EXPECT_EQ(Controller::camBoundFromContrlor, 1);
+        expect_normal_play();
         EXPECT_FALSE(monster->active_self()) << "normal play, the monster still away";
     }
 }
@@ -225,13 +229,7 @@ TEST_F(DefeatTest, AFigureThatGoesBeforeItsNormalisationNeverLeavesTheGameSlowed
         store.write(keys::Weapons, 1);
         Vec3 back_at;
         EXPECT_NEAR(hidden_for(back_at), 0.5f, 0.05f);
-        EXPECT_FLOAT_EQ(engine.time().scale(), 1);
-        EXPECT_EQ(MyGamePlay::screenConter, 1);
-        EXPECT_FLOAT_EQ(MyGamePlay::hitDistance, 9);
-        EXPECT_TRUE(named("Camera Collections")->active_self());
-        EXPECT_FALSE(sound_on("Monster Hit Sound"));
-        EXPECT_EQ(MyPlayer::camBoundFromMyPlayer, 1);
-        EXPECT_EQ(Controller::camBoundFromContrlor, 1);
+        expect_normal_play();
     }
 }
 

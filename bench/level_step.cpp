@@ -58,6 +58,8 @@
 #include "engine/ui/UiLayout.h"
 #include "game/GameTypes.h"
 #include "game/creatures/AnimalsTurn.h"
+#include "game/creatures/MorvaneHunts.h"
+#include "game/creatures/childFollowScript2.h"
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
 #include "game/player/Controller.h"
@@ -568,6 +570,63 @@ void Level2With200Chasers(benchmark::State& state) {
     state.counters["returns_per_frame"] = static_cast<double>(level.returns - returns) / m.steps;
 }
 
+// Level 2's walk with Morvane hunting the player all the way round (its radius over the whole level; sent
+// back to where it started whenever it comes within 12 m, so it never reaches the player) and the
+// companion soldier following at the player's heels, armed, with no zombie in its range.
+struct HuntedLevel {
+    PlayedLevel played{0};
+    std::string error;
+    engine::SceneObject* monster = nullptr;
+    engine::SceneObject* soldier = nullptr;
+    Vec3 monster_spawn;
+    uint64_t returns = 0;
+
+    HuntedLevel() {
+        error = played.error;
+        if (!error.empty()) return;
+        monster_spawn = chase_herd(played.level).front();
+        monster = engine::instantiate(played.level.find_template("Morvane"), monster_spawn);
+        auto* hunt = monster ? monster->get_component<MorvaneHunts>() : nullptr;
+        const Vec3 at = played.player->transform().position();
+        soldier = engine::instantiate(played.level.find_template("ArmyFollower"), at + Vec3{2, 0, -2});
+        if (!hunt || !soldier || !soldier->get_component<childFollowScript2>()) {
+            error = "no Morvane template with MorvaneHunts or no ArmyFollower with childFollowScript2";
+            return;
+        }
+        hunt->ActivationDistance = k_sight_everywhere;
+        for (int i = 0; i < k_chase_warm_up_frames; ++i)
+            one_frame();
+    }
+
+    void one_frame() {
+        if (flat_distance(monster->transform().position(), played.player->transform().position()) <
+            k_keep_away) {
+            monster->get_component<nav::NavMeshAgent>()->warp(monster_spawn);
+            ++returns;
+        }
+        played.one_frame();
+    }
+    bool hunting() const { return monster->get_component<engine::AnimationPlayer>()->is_playing("Run"); }
+};
+
+void Level2WithMonsterAndCompanion(benchmark::State& state) {
+    HuntedLevel& level = kept<HuntedLevel>(-1);
+    if (!level.error.empty()) {
+        state.SkipWithError(level.error.c_str());
+        return;
+    }
+    const uint64_t returns = level.returns;
+    const Measured m = time_frames(state, [&] { level.one_frame(); });
+    if (level.played.in_duel() || !level.monster->active_self()) {
+        state.SkipWithError("the player was caught: a bite duel or the monster's kill");
+        return;
+    }
+    state.counters["hunting"] = level.hunting();
+    state.counters["returns_per_frame"] = static_cast<double>(level.returns - returns) / m.steps;
+    state.counters["companion_gap_m"] =
+        engine::distance(level.soldier->transform().position(), level.played.player->transform().position());
+}
+
 // ---- raw: bare Detour crowd and Bullet world on the same level ---------------------------------------
 
 // A static collider as Bullet sees it, in world space.
@@ -982,6 +1041,7 @@ BENCHMARK(RawLevelStep)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LevelRaycast)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Level2Frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Level2With200Chasers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Level2WithMonsterAndCompanion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawLevel2With200Chasers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/runtime/EngineTypes.h"
 #include "game/creatures/AnimalsTurn.h"
+#include "game/creatures/MV_EatingPlayer.h"
+#include "game/creatures/MorvaneHunts.h"
+#include "game/creatures/ReturnToThePlayer.h"
+#include "game/creatures/childFollowScript2.h"
 #include "game/creatures/randommove.h"
 #include "game/level/CommonScript.h"
 #include "game/level/DuelTapCounter.h"
@@ -12,6 +16,7 @@
 #include "game/level/ZombieBiteAnimSpeed.h"
 #include "game/menu/FadeManager.h"
 #include "game/menu/SelectionDemoScript.h"
+#include "game/missions/LH_Looser.h"
 #include "game/missions/Level4Script.h"
 #include "game/missions/LevelScript.h"
 #include "game/missions/LightTrigerAction.h"
@@ -34,6 +39,11 @@ void register_game_types() {
     r.add<DuelTapCounter>("DuelTapCounter");
     r.add<AnimalsTurn>("AnimalsTurn");
     r.add<randommove>("randommove");
+    r.add<MorvaneHunts>("MorvaneHunts");
+    r.add<MV_EatingPlayer>("MV_EatingPlayer");
+    r.add<ReturnToThePlayer>("ReturnToThePlayer");
+    r.add<childFollowScript2>("childFollowScript2");
+    r.add<LH_Looser>("LH_Looser");
     r.add<Level4Script>("Level4Script");
     r.add<MyPlayer>("MyPlayer");
     r.add<PlayerFigure>("PlayerFigure");

@@ -2,14 +2,12 @@
 // walk/idle cycle some creatures run when the scene starts it.
 #include "game/creatures/AnimalsTurn.h"
 
-#include "engine/anim/AnimationPlayer.h"
-#include "engine/audio/SoundSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/effects/CameraShake.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/ui/Widgets.h"
-#include "game/creatures/randommove.h"
+#include "game/creatures/CreatureTurn.h"
 #include "game/level/CommonScript.h"
 #include "game/menu/MyMenuScript.h"
 #include "game/missions/Level4Script.h"
@@ -17,12 +15,8 @@
 
 namespace {
 
-constexpr float k_turn_rate = 9;          // slerp factor per second of frame time
 constexpr float k_planter_drain = 0.01f;  // health per second per attacking chaser
 constexpr float k_walk_speed = 0.7f;
-constexpr float k_walk_seconds = 5;
-constexpr float k_idle_seconds = 10;
-constexpr float k_idle_fade = 0.3f;
 constexpr size_t k_chase_sound = 1;
 constexpr size_t k_walk_sound = 2;
 
@@ -45,9 +39,7 @@ void AnimalsTurn::awake() {
     passDamageRounds = damageRounds;
     if (!_me) _me = &object();
 
-    agent_ = object().get_component<engine::nav::NavMeshAgent>();
-    anim_ = object().get_component<engine::AnimationPlayer>();
-    wanderer_ = object().get_component<randommove>();
+    body_.find(object(), "AnimalsTurn");
 }
 
 // ---- helpers
@@ -58,40 +50,7 @@ engine::Transform& AnimalsTurn::me() {
 }
 
 void AnimalsTurn::turn_towards(engine::Vec3 target, float dt) {
-    engine::Transform& t = me();
-    const engine::Vec3 along = target - t.position();
-    if (along.length_squared() > 1e-12f) {
-        const engine::Quat look = engine::Quat::look_rotation(along);
-        t.set_rotation(engine::slerp(t.rotation(), look, dt * k_turn_rate));
-    }
-    t.set_euler_angles({0, t.euler_angles().y, 0});
-}
-
-void AnimalsTurn::set_nav_speed(float speed) {
-    if (agent_) {
-        agent_->speed = speed;
-    } else if (first_warning(warn_no_agent)) {
-        engine::log::warning("AnimalsTurn on \"%s\": no NavMeshAgent; it cannot move",
-                             object().name().c_str());
-    }
-}
-
-void AnimalsTurn::play_clip(const char* clip) {
-    if (anim_) {
-        anim_->play(clip);
-    } else if (first_warning(warn_no_anim)) {
-        engine::log::warning("AnimalsTurn on \"%s\": no AnimationPlayer; clips are not played",
-                             object().name().c_str());
-    }
-}
-
-void AnimalsTurn::set_wanderer_enabled(bool on) {
-    if (wanderer_) {
-        wanderer_->set_enabled(on);
-    } else if (first_warning(warn_no_wanderer)) {
-        engine::log::warning("AnimalsTurn on \"%s\": no randommove wanderer to switch",
-                             object().name().c_str());
-    }
+    creatures::turn_yaw_towards(me(), target, dt);
 }
 
 CommonScript* AnimalsTurn::common() {
@@ -109,16 +68,7 @@ Level4Script* AnimalsTurn::level4() {
 }
 
 void AnimalsTurn::set_mv_sound(size_t index, bool on) {
-    CommonScript* c = common();
-    if (!c) return;
-    engine::SoundSource* s = index < c->mvSounds.size() ? c->mvSounds[index].get() : nullptr;
-    if (s) {
-        s->set_enabled(on);
-    } else if (first_warning(warn_mv_sound)) {
-        engine::log::warning(
-            "AnimalsTurn on \"%s\": CommonScript.mvSounds has no sound at entry %zu; skipped",
-            object().name().c_str(), index);
-    }
+    body_.set_mv_sound(common(), index, on);
 }
 
 void AnimalsTurn::set_camera_shake(bool on) {
@@ -165,13 +115,13 @@ void AnimalsTurn::normal_step(float dt) {
                 set_mv_sound(k_walk_sound, false);
                 set_camera_shake(true);
             }
-            set_nav_speed(localSpeed);
-            play_clip("Run");
+            body_.set_nav_speed(localSpeed);
+            body_.play_clip("Run");
             relaxingConter = 1;
-            set_wanderer_enabled(true);
-            if (agent_) {
-                agent_->set_enabled(true);
-                agent_->set_destination(target);
+            body_.set_wanderer_enabled(true);
+            if (engine::nav::NavMeshAgent* agent = body_.agent()) {
+                agent->set_enabled(true);
+                agent->set_destination(target);
             }
             turn_towards(target, dt);
         } else {
@@ -207,8 +157,8 @@ void AnimalsTurn::bomb_step(float dt) {
     const float b = engine::distance(me().position(), target);
 
     if (b < attackDist) {
-        set_nav_speed(0);
-        play_clip("Attack");
+        body_.set_nav_speed(0);
+        body_.play_clip("Attack");
         engine::Image* health = l4->bombPlantingManHealthL9.get();
         if (!health) {
             if (first_warning(warn_no_planter_health))
@@ -224,11 +174,11 @@ void AnimalsTurn::bomb_step(float dt) {
             CallZombieBiteAttackPause();
         }
     } else {
-        set_wanderer_enabled(false);
-        if (agent_) agent_->set_destination(target);
+        body_.set_wanderer_enabled(false);
+        if (engine::nav::NavMeshAgent* agent = body_.agent()) agent->set_destination(target);
         turn_towards(target, dt);
-        set_nav_speed(localSpeed);
-        play_clip("Run");
+        body_.set_nav_speed(localSpeed);
+        body_.play_clip("Run");
     }
 }
 
@@ -249,22 +199,14 @@ void AnimalsTurn::CallZombieBiteAttackPause() {
 
 void AnimalsTurn::PlayingWalkAnim() {
     if (is_MV == 1) set_mv_sound(k_walk_sound, true);
-    set_nav_speed(k_walk_speed);
-    play_clip("Walk");
-    set_wanderer_enabled(true);
-    invoke(&AnimalsTurn::PlayIdleAnim, k_walk_seconds);
+    body_.start_walking(k_walk_speed);
+    invoke(&AnimalsTurn::PlayIdleAnim, CreatureBody::k_walk_seconds);
 }
 
 void AnimalsTurn::PlayIdleAnim() {
     if (is_MV == 1) set_mv_sound(k_walk_sound, false);
-    if (anim_) {
-        anim_->cross_fade("Idle", k_idle_fade);
-    } else {
-        play_clip("Idle");  // logs the missing player once
-    }
-    set_nav_speed(0);
-    set_wanderer_enabled(false);
-    invoke(&AnimalsTurn::PlayingWalkAnim, k_idle_seconds);
+    body_.start_idling();
+    invoke(&AnimalsTurn::PlayingWalkAnim, CreatureBody::k_idle_seconds);
 }
 
 // ---- hits

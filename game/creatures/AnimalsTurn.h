@@ -8,17 +8,10 @@
 #include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/WarnOnce.h"
+#include "game/creatures/CreatureBody.h"
 
-namespace engine {
-class AnimationPlayer;
-class SoundSource;
-namespace nav {
-class NavMeshAgent;
-}
-}  // namespace engine
 class CommonScript;
 class Level4Script;
-class randommove;
 
 // What a weapon's hit does to a chaser.
 enum class ChaserHit { knocked_down, killed };
@@ -60,12 +53,8 @@ class AnimalsTurn : public engine::Component {
     enum Warning : unsigned {
         warn_no_player = 1u << 0,
         warn_no_common = 1u << 1,
-        warn_no_agent = 1u << 2,
-        warn_no_anim = 1u << 3,
-        warn_no_wanderer = 1u << 4,
         warn_no_planter = 1u << 5,
         warn_no_planter_health = 1u << 6,
-        warn_mv_sound = 1u << 7,
         warn_no_shake = 1u << 8,
         warn_no_level_script = 1u << 9,
     };
@@ -76,17 +65,12 @@ class AnimalsTurn : public engine::Component {
     engine::Transform& me();
     // Turns `_me` towards `target` (spherical interpolation by frame time × 9), keeping only its yaw.
     void turn_towards(engine::Vec3 target, float dt);
-    void set_nav_speed(float speed);
-    void play_clip(const char* clip);
-    void set_wanderer_enabled(bool on);
     void set_mv_sound(size_t index, bool on);
     void set_camera_shake(bool on);
     CommonScript* common();
     Level4Script* level4();
 
-    engine::Ref<engine::nav::NavMeshAgent> agent_;
-    engine::Ref<engine::AnimationPlayer> anim_;
-    engine::Ref<randommove> wanderer_;
+    CreatureBody body_;
     engine::Ref<Level4Script> level4_;
     engine::WarnOncePerKey<Warning> warned_;
 };

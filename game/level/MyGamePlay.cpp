@@ -19,6 +19,7 @@
 #include "game/creatures/ReturnToThePlayer.h"
 #include "game/level/CommonScript.h"
 #include "game/menu/SelectionDemoScript.h"
+#include "game/missions/LH_Looser.h"
 #include "game/missions/LevelScript.h"
 #include "game/player/Controller.h"
 #include "game/player/MyPlayer.h"
@@ -319,30 +320,41 @@ void MyGamePlay::step_countdown() {
 void MyGamePlay::step_defeat_camera() {
     SceneObject* cam = cntler ? cntler->_camera.get() : nullptr;
     SceneObject* end = camLerPoint.get();
-    if (!cam || !end) {
+    if (cam && end) {
+        engine::Transform& t = cam->transform();
+        const float step = engine::clamp01(engine::time().delta() * k_defeat_camera_rate);
+        t.set_position(engine::lerp(t.position(), end->transform().position(), step));
+        if (SceneObject* head = lookAtHead.get()) t.look_at(head->transform().position());
+        if (engine::distance(t.position(), end->transform().position()) > hitDistance) return;
+    } else {
+        // No flight to wait for: the figure goes in at once, and with it the way back to normal play.
+        if (hitDistance < 0) return;
         if (first_time(k_no_defeat_camera))
             engine::log::error(
                 "MyGamePlay on \"%s\": the defeat camera needs Controller._camera and camLerPoint; "
                 "its flight is skipped",
                 object().name().c_str());
-        return;
     }
-    engine::Transform& t = cam->transform();
-    const float step = engine::clamp01(engine::time().delta() * k_defeat_camera_rate);
-    t.set_position(engine::lerp(t.position(), end->transform().position(), step));
-    if (SceneObject* head = lookAtHead.get()) t.look_at(head->transform().position());
-
-    if (engine::distance(t.position(), end->transform().position()) > hitDistance) return;
     hitDistance = -1;
     CommonScript* c = common();
     SceneObject* monster = c ? c->main_MV.get() : nullptr;
     if (!monster) {
         if (first_time(k_no_monster))
             engine::log::error("MyGamePlay: CommonScript.main_MV is not set; no defeat figure is placed");
+        LH_Looser::restore_play(c);
         return;
     }
-    monster->set_active(false);
-    engine::instantiate(LH_Looser, monster->transform().position(), monster->transform().rotation());
+    swap_in_defeat_figure(*monster);
+}
+
+void MyGamePlay::swap_in_defeat_figure(SceneObject& monster) {
+    monster.set_active(false);
+    if (engine::instantiate(LH_Looser, monster.transform().position(), monster.transform().rotation()))
+        return;
+    // Nothing would ever bring the monster back or end the slow motion: undo the swap.
+    engine::log::error("MyGamePlay: no defeat figure could be placed (LH_Looser); the monster stays");
+    monster.set_active(true);
+    LH_Looser::restore_play(cmnObj.get());
 }
 
 // ---- items in hand ----------------------------------------------------------------------------------------
@@ -580,8 +592,7 @@ void MyGamePlay::CallLH_Stunned() {
             engine::log::error("MyGamePlay: CommonScript.main_MV is not set; no defeat figure is placed");
         return;
     }
-    monster->set_active(false);
-    engine::instantiate(LH_Looser, monster->transform().position(), monster->transform().rotation());
+    swap_in_defeat_figure(*monster);
 }
 
 // ---- torch charge -----------------------------------------------------------------------------------------

@@ -136,6 +136,8 @@ class MyGamePlay : public engine::Component {
     void write_hud_texts();
     void show_current_screen();
     void step_defeat_camera();
+    // The monster out, its defeat figure in at the same pose.
+    void swap_in_defeat_figure(engine::SceneObject& monster);
     void step_countdown();
     // The instant part of a shot; false (after the empty click) when there is no bullet left.
     bool shoot();

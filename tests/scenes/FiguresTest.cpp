@@ -119,7 +119,8 @@ TEST(FigureClips, LoopsEndWhereTheyBegin) {
 }
 
 // The duel waits on its clips: four seconds of tapping while the bite plays, and the knife attack's
-// length before play resumes; the chasers' gait lengths are kept as they were tuned.
+// length before play resumes; the chasers' gait lengths and the companion's firing cadence are kept as they
+// were tuned.
 TEST(FigureClips, LengthsTheGameTimesBy) {
     const struct {
         const char* clip;
@@ -133,12 +134,17 @@ TEST(FigureClips, LengthsTheGameTimesBy) {
         {"zombie/Walk", 1.4f},
         {"zombie/Idle", 3},
         {"zombie/Attack", 0.8f},
+        {"soldier/Firing Rifle", 0.6f},  // the companion shoots once a cycle
     };
     for (const auto& c : cases) {
         auto clip = engine::ClipLibrary::shared().find(c.clip);
         ASSERT_NE(clip, nullptr) << c.clip;
         EXPECT_FLOAT_EQ(clip->length, c.length) << c.clip;
     }
+    // The monster's defeat figure plays its hit for at least the 1.5 s after which normal play returns.
+    auto hit = engine::ClipLibrary::shared().find("morvane/Hit");
+    ASSERT_NE(hit, nullptr);
+    EXPECT_GE(hit->length, 1.5f);
 }
 
 TEST_F(Figures, ThePlayersBodyShowsOnlyWhenTheCameraPullsBack) {

@@ -165,10 +165,18 @@ std::string create_store_file(const std::string& path) {
     std::error_code ignored;
     std::filesystem::remove(staging, ignored);
     remove_sidecars(staging);
+    // Made here first, so a folder we may not write in is reported as such: SQLite's own failure leaves
+    // the errno of a later probe ("No such file or directory").
+    const int fd = open(staging.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return "cannot create it: " + errno_text(errno);
+    close(fd);
     {
         std::string reason;
         const Db db = open_connection(staging, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, reason);
-        if (!db) return "cannot create it: " + reason;
+        if (!db) {
+            std::filesystem::remove(staging, ignored);
+            return "cannot create it: " + reason;
+        }
         const std::string script = std::string("PRAGMA synchronous = FULL; BEGIN; ") + k_create_table +
                                    "; PRAGMA application_id = " + std::to_string(k_application_id) +
                                    "; PRAGMA user_version = " + std::to_string(k_schema_version) +
@@ -336,6 +344,16 @@ StoreOpenResult open_sqlite_store(const std::string& path) {
 
     if (is_new) {
         if (std::string reason = create_store_file(path); !reason.empty()) return refuse(reason);
+    } else if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+        return refuse("cannot read it: " + errno_text(errno));
+    } else if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        // Said before SQLite is asked, which would open it read-only and make its log files beside it.
+        return refuse("the file is read-only: " + errno_text(errno));
+    } else if (const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
+               faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        // Each run makes the write-ahead log and its index beside the file, and removes them at the end.
+        return refuse("its folder '" + folder +
+                      "' is read-only, and the store keeps its log there: " + errno_text(errno));
     }
     // A read-only look at a write-ahead-logged file still makes its log and index files; a file we refuse
     // must be left exactly as we found it, so those go again unless they were there before.
@@ -344,17 +362,18 @@ StoreOpenResult open_sqlite_store(const std::string& path) {
         std::error_code ignored;
         if (!std::filesystem::exists(path + suffix, ignored)) made_sidecars.push_back(path + suffix);
     }
-    if (std::string reason = check_store_file(path); !reason.empty()) {
+    const auto refuse_and_tidy = [&](const std::string& reason) {
         for (const std::string& sidecar : made_sidecars) {
             std::error_code ignored;
             std::filesystem::remove(sidecar, ignored);
         }
         return refuse(reason);
-    }
+    };
+    if (std::string reason = check_store_file(path); !reason.empty()) return refuse_and_tidy(reason);
 
     std::string reason;
     auto store = SqliteStore::open(path, reason);
-    if (!store) return refuse(reason);
+    if (!store) return refuse_and_tidy(reason);
     return StoreOpenResult{std::move(store), {}};
 }
 

@@ -172,6 +172,19 @@ TEST_P(BothBackends, ReadsBackWhatWasWritten) {
     EXPECT_EQ(store->all(), expected);
 }
 
+TEST_P(BothBackends, WritesSeveralKeysTogether) {
+    const auto store = make_store();
+    ASSERT_TRUE(store);
+    store->write("Coins", 500);
+    const StoreEntry purchase[] = {{"Coins", 200}, {"UnlockBtns6", 1}, {"isAnyWeaponPurchased?", 1}};
+    EXPECT_TRUE(store->write_all(purchase));
+    const StoreEntry repeated[] = {{"Coins", 7}, {"Coins", 150}};
+    EXPECT_TRUE(store->write_all(repeated));
+    EXPECT_TRUE(store->write_all({}));
+    EXPECT_EQ(store->all(), (std::map<std::string, int32_t>{
+                                {"Coins", 150}, {"UnlockBtns6", 1}, {"isAnyWeaponPurchased?", 1}}));
+}
+
 TEST(SqliteStore, KeepsValuesAcrossReopen) {
     struct Case {
         const char* name;
@@ -250,28 +263,73 @@ TEST(SqliteStore, ReturnedWriteSurvivesKill) {
 }
 
 // Capping file growth at the log's current size makes the next commit fail the way a full disk would.
+class FullDisk {
+  public:
+    explicit FullDisk(uintmax_t size) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &previous_);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit capped = saved_;
+        capped.rlim_cur = static_cast<rlim_t>(size);
+        setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        sigaction(SIGXFSZ, &previous_, nullptr);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+  private:
+    struct sigaction previous_ {};
+    rlimit saved_{};
+};
+
+TEST(SqliteStore, FailedWriteOfSeveralKeysChangesNone) {
+    const TempFolder folder;
+    const std::string path = folder.file("progress.db");
+    const auto store = open_store(path);
+    ASSERT_TRUE(store);
+    const StoreEntry before[] = {{"Coins", 500}, {"UnlockBtns6", 0}};
+    ASSERT_TRUE(store->write_all(before));
+    // Room in the log for a few one-key commits, and far too little for this change: a write that saved
+    // its keys one by one would land the first ones and then fail.
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i)
+        keys.push_back("UnlockBtns" + std::to_string(100 + i) + std::string(100, 'x'));
+    std::vector<StoreEntry> purchase = {{"Coins", 200}, {"UnlockBtns6", 1}};
+    for (const std::string& key : keys)
+        purchase.push_back({key, 1});
+    bool saved = true;
+    testing::internal::CaptureStderr();
+    {
+        const FullDisk full(fs::file_size(path + "-wal") + 3 * (4096 + 24));
+        saved = store->write_all(purchase);
+    }
+    const std::string logged = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(saved);
+    EXPECT_NE(logged.find("'Coins' = 200, 'UnlockBtns6' = 1"), std::string::npos) << logged;
+    const std::map<std::string, int32_t> unchanged = {{"Coins", 500}, {"UnlockBtns6", 0}};
+    EXPECT_EQ(store->all(), unchanged);
+    EXPECT_EQ(open_store(path)->all(), unchanged) << "nor on disk";
+    EXPECT_TRUE(store->write_all(purchase)) << "the store works again once there is room";
+    EXPECT_EQ(store->read("Coins"), 200);
+}
+
 TEST(SqliteStore, FailedWriteIsReportedAndKeepsOldValue) {
     const TempFolder folder;
     const std::string path = folder.file("progress.db");
     const auto store = open_store(path);
     ASSERT_TRUE(store);
     store->write("rewadedScore", 10);
-    const auto log_size = fs::file_size(path + "-wal");
-
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit capped = saved;
-    capped.rlim_cur = static_cast<rlim_t>(log_size);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
     testing::internal::CaptureStderr();
-    store->write("rewadedScore", 11);
+    {
+        const FullDisk full(fs::file_size(path + "-wal"));
+        store->write("rewadedScore", 11);
+    }
     const std::string logged = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
 
     EXPECT_NE(logged.find(path), std::string::npos) << logged;
     EXPECT_NE(logged.find("rewadedScore"), std::string::npos) << logged;

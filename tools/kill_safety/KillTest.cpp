@@ -128,7 +128,7 @@ Played play(const std::vector<std::string>& argv, const KillPlan& plan, const fs
         dup2(out[1], STDOUT_FILENO);
         const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0) dup2(err, STDERR_FILENO);
-        execv(args[0], args.data());
+        execvp(args[0], args.data());
         _exit(127);
     }
     close(out[1]);
@@ -250,9 +250,26 @@ struct Settings {
     std::string morvane = KILLTEST_MORVANE;
     std::string scenario = KILLTEST_SCENARIO;
     std::string self;
+    // Words that start a program of this build: empty here, the emulator's command line when the build is
+    // for another processor (a program started from an emulated one is not emulated by itself).
+    std::vector<std::string> emulator;
     fs::path work;
     bool keep = false;
 };
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    std::istringstream in{std::string(text)};
+    for (std::string word; in >> word;)
+        out.push_back(word);
+    return out;
+}
+
+std::vector<std::string> command(const Settings& s, std::vector<std::string> program) {
+    std::vector<std::string> argv = s.emulator;
+    argv.insert(argv.end(), program.begin(), program.end());
+    return argv;
+}
 
 struct Workload {
     const char* name;
@@ -261,11 +278,11 @@ struct Workload {
 };
 
 std::vector<std::string> play_argv(const Settings& s, const fs::path& file) {
-    return {s.morvane, "--headless", "--store", file.string(), "--script", s.scenario};
+    return command(s, {s.morvane, "--headless", "--store", file.string(), "--script", s.scenario});
 }
 
 std::vector<std::string> reward_argv(const Settings& s, const fs::path& file) {
-    return {s.self, "--write-together", file.string(), "--rounds", "40"};
+    return command(s, {s.self, "--write-together", file.string(), "--rounds", "40"});
 }
 
 const Workload k_workloads[] = {
@@ -434,6 +451,7 @@ const char* k_usage =
 int main(int argc, char** argv) {
     Settings s;
     s.self = fs::canonical("/proc/self/exe").string();
+    s.emulator = words(KILLTEST_EMULATOR);
     s.seed = static_cast<uint64_t>(Clock::now().time_since_epoch().count());
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.size() == 4 && args[0] == "--write-together" && args[2] == "--rounds") {

@@ -7,11 +7,15 @@
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/Recast.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -579,15 +583,26 @@ bool NavMesh::save(const std::string& path) const {
     std::error_code ec;
     const std::filesystem::path target(path);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    // Written beside the target and renamed over it, so a reader never sees half a file.
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
-        if (!f) {
-            log::warning("nav mesh cache: cannot write %s", temp.c_str());
-            return false;
-        }
+    // Written to a temporary file of this writer's own beside the target and renamed over it: a reader
+    // never sees half a file, and processes that bake the same level at once each publish a whole one.
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        log::warning("nav mesh cache: cannot write beside %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool written = true;
+    for (size_t at = 0; written && at < blob.size();) {
+        const ssize_t n = ::write(fd, blob.data() + at, blob.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) at += static_cast<size_t>(n);
+    }
+    written = ::close(fd) == 0 && written;
+    if (!written) {
+        log::warning("nav mesh cache: cannot write %s", temp.c_str());
+        std::filesystem::remove(temp, ec);
+        return false;
     }
     std::filesystem::rename(temp, target, ec);
     if (ec) {

@@ -30,6 +30,11 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
                 return false;
             }
             out = args[++i];
+            // An empty value would quietly mean the default (for --store: progress kept in memory only).
+            if (out.empty()) {
+                result.error = std::string(arg) + " needs a value, not an empty string";
+                return false;
+            }
             return true;
         };
         std::string_view v;

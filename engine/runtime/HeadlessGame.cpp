@@ -113,6 +113,9 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
         return 1;
     }
 
+    // A dump reports what the store holds at that moment; a watcher (the kill test) acts on it before the
+    // run ends, so it must leave at once rather than when a pipe's buffer happens to fill.
+    out << std::unitbuf;
     RunnerOptions runner_options;
     runner_options.frame_time = 1.0f / static_cast<float>(options.fps);
     runner_options.out = &out;

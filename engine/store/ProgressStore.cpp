@@ -28,6 +28,12 @@ void MemoryStore::write(std::string_view key, int32_t value) {
     }
 }
 
+bool MemoryStore::write_all(std::span<const StoreEntry> entries) {
+    for (const StoreEntry& entry : entries)
+        write(entry.key, entry.value);
+    return true;
+}
+
 std::map<std::string, int32_t> MemoryStore::all() {
     return {values_.begin(), values_.end()};
 }

@@ -5,10 +5,17 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace engine {
+
+// One key and the value to write under it.
+struct StoreEntry {
+    std::string_view key;
+    int32_t value;
+};
 
 class ProgressStore {
   public:
@@ -18,6 +25,10 @@ class ProgressStore {
     // Writes `value` under `key`. When this returns the value is durable: it survives the process
     // being killed at any moment afterwards. A failed write is logged and leaves the old value.
     virtual void write(std::string_view key, int32_t value) = 0;
+    // Writes every entry as one change, for values that only make sense together (coins paid and the item
+    // they bought): true when all of them are durable, false (logged) when none of them changed. A key
+    // given twice ends with its last value.
+    virtual bool write_all(std::span<const StoreEntry> entries) = 0;
     // Every key written so far with its value, sorted by key (state dumps, tools).
     virtual std::map<std::string, int32_t> all() = 0;
 };
@@ -26,6 +37,7 @@ class MemoryStore final : public ProgressStore {
   public:
     int32_t read(std::string_view key) override;
     void write(std::string_view key, int32_t value) override;
+    bool write_all(std::span<const StoreEntry> entries) override;
     std::map<std::string, int32_t> all() override;
 
   private:

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -165,10 +166,18 @@ std::string create_store_file(const std::string& path) {
     std::error_code ignored;
     std::filesystem::remove(staging, ignored);
     remove_sidecars(staging);
+    // Made here first, so a folder we may not write in is reported as such: SQLite's own failure leaves
+    // the errno of a later probe ("No such file or directory").
+    const int fd = open(staging.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return "cannot create it: " + errno_text(errno);
+    close(fd);
     {
         std::string reason;
         const Db db = open_connection(staging, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, reason);
-        if (!db) return "cannot create it: " + reason;
+        if (!db) {
+            std::filesystem::remove(staging, ignored);
+            return "cannot create it: " + reason;
+        }
         const std::string script = std::string("PRAGMA synchronous = FULL; BEGIN; ") + k_create_table +
                                    "; PRAGMA application_id = " + std::to_string(k_application_id) +
                                    "; PRAGMA user_version = " + std::to_string(k_schema_version) +
@@ -224,9 +233,16 @@ class SqliteStore final : public ProgressStore {
             "INSERT INTO progress (k, v) VALUES (?1, ?2) ON CONFLICT (k) DO UPDATE SET v = excluded.v",
             reason);
         Statement read_all = prepare(db.get(), "SELECT k, v FROM progress ORDER BY k", reason);
-        if (!read_value || !write_value || !read_all) return nullptr;
-        return std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(db), std::move(read_value),
-                                                            std::move(write_value), std::move(read_all)));
+        // IMMEDIATE takes the write lock at the start, so a reader elsewhere cannot make the commit fail
+        // half-way through with a busy error.
+        Statement begin = prepare(db.get(), "BEGIN IMMEDIATE", reason);
+        Statement commit = prepare(db.get(), "COMMIT", reason);
+        Statement rollback = prepare(db.get(), "ROLLBACK", reason);
+        if (!read_value || !write_value || !read_all || !begin || !commit || !rollback) return nullptr;
+        return std::unique_ptr<SqliteStore>(
+            new SqliteStore(path, std::move(db),
+                            Statements{std::move(read_value), std::move(write_value), std::move(read_all),
+                                       std::move(begin), std::move(commit), std::move(rollback)}));
     }
 
     int32_t read(std::string_view key) override {
@@ -251,6 +267,31 @@ class SqliteStore final : public ProgressStore {
         }
     }
 
+    bool write_all(std::span<const StoreEntry> entries) override {
+        if (entries.empty()) return true;
+        if (!run(begin_.get())) {
+            report_group("could not start saving", entries);
+            return false;
+        }
+        for (const StoreEntry& entry : entries) {
+            const StatementUse use(write_.get());
+            if (!bind_key(write_.get(), entry.key, "save") ||
+                sqlite3_bind_int(write_.get(), 2, entry.value) != SQLITE_OK ||
+                sqlite3_step(write_.get()) != SQLITE_DONE) {
+                report_group("could not save", entries);
+                run(rollback_.get());
+                return false;
+            }
+        }
+        // The commit syncs the log: when it returns, every entry is durable; when it fails, none is.
+        if (!run(commit_.get())) {
+            report_group("could not save", entries);
+            if (sqlite3_get_autocommit(db_.get()) == 0) run(rollback_.get());
+            return false;
+        }
+        return true;
+    }
+
     std::map<std::string, int32_t> all() override {
         std::map<std::string, int32_t> values;
         const StatementUse use(all_.get());
@@ -266,12 +307,35 @@ class SqliteStore final : public ProgressStore {
     }
 
   private:
-    SqliteStore(std::string path, Db db, Statement read_value, Statement write_value, Statement read_all)
+    struct Statements {
+        Statement read, write, all, begin, commit, rollback;
+    };
+
+    SqliteStore(std::string path, Db db, Statements statements)
         : path_(std::move(path)),
           db_(std::move(db)),
-          read_(std::move(read_value)),
-          write_(std::move(write_value)),
-          all_(std::move(read_all)) {}
+          read_(std::move(statements.read)),
+          write_(std::move(statements.write)),
+          all_(std::move(statements.all)),
+          begin_(std::move(statements.begin)),
+          commit_(std::move(statements.commit)),
+          rollback_(std::move(statements.rollback)) {}
+
+    // Steps a statement without results; true when it ran.
+    static bool run(sqlite3_stmt* statement) {
+        const StatementUse use(statement);
+        return sqlite3_step(statement) == SQLITE_DONE;
+    }
+
+    void report_group(const char* what, std::span<const StoreEntry> entries) {
+        std::string keys;
+        for (const StoreEntry& entry : entries) {
+            if (!keys.empty()) keys += ", ";
+            keys.append("'").append(entry.key).append("' = ").append(std::to_string(entry.value));
+        }
+        std::fprintf(stderr, "progress store '%s': %s %s together, previous values kept: %s\n", path_.c_str(),
+                     what, keys.c_str(), sqlite3_errmsg(db_.get()));
+    }
 
     static Statement prepare(sqlite3* db, const char* sql, std::string& reason) {
         sqlite3_stmt* raw = nullptr;
@@ -302,6 +366,9 @@ class SqliteStore final : public ProgressStore {
     Statement read_;
     Statement write_;
     Statement all_;
+    Statement begin_;
+    Statement commit_;
+    Statement rollback_;
 };
 
 }  // namespace
@@ -336,6 +403,16 @@ StoreOpenResult open_sqlite_store(const std::string& path) {
 
     if (is_new) {
         if (std::string reason = create_store_file(path); !reason.empty()) return refuse(reason);
+    } else if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+        return refuse("cannot read it: " + errno_text(errno));
+    } else if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        // Said before SQLite is asked, which would open it read-only and make its log files beside it.
+        return refuse("the file is read-only: " + errno_text(errno));
+    } else if (const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
+               faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        // Each run makes the write-ahead log and its index beside the file, and removes them at the end.
+        return refuse("its folder '" + folder +
+                      "' is read-only, and the store keeps its log there: " + errno_text(errno));
     }
     // A read-only look at a write-ahead-logged file still makes its log and index files; a file we refuse
     // must be left exactly as we found it, so those go again unless they were there before.
@@ -344,17 +421,18 @@ StoreOpenResult open_sqlite_store(const std::string& path) {
         std::error_code ignored;
         if (!std::filesystem::exists(path + suffix, ignored)) made_sidecars.push_back(path + suffix);
     }
-    if (std::string reason = check_store_file(path); !reason.empty()) {
+    const auto refuse_and_tidy = [&](const std::string& reason) {
         for (const std::string& sidecar : made_sidecars) {
             std::error_code ignored;
             std::filesystem::remove(sidecar, ignored);
         }
         return refuse(reason);
-    }
+    };
+    if (std::string reason = check_store_file(path); !reason.empty()) return refuse_and_tidy(reason);
 
     std::string reason;
     auto store = SqliteStore::open(path, reason);
-    if (!store) return refuse(reason);
+    if (!store) return refuse_and_tidy(reason);
     return StoreOpenResult{std::move(store), {}};
 }
 

@@ -10,6 +10,10 @@
 using engine::Quat;
 using engine::Vec3;
 
+namespace {
+constexpr float k_drag_frame_time = 1.0f / 60.0f;
+}  // namespace
+
 void Controller::awake() {
     camBoundFromContrlor = 1;
     seconBoundCamContrlor = 1;
@@ -37,10 +41,13 @@ void Controller::update() {
         return;
     }
 
-    const float dt = engine::time().delta();
+    // The drag is already a distance (pixels moved this frame): scaling it by this frame's length would
+    // make the same finger movement turn half as far at 120 frames a second as at 60. The gain is the one
+    // rotatioSpeed gives at 60 frames a second, in game time, so slow motion still slows the look.
+    const float drag_time = k_drag_frame_time * engine::time().scale();
     const engine::Vec2 d = field->drag();
-    inputRotationX = std::fmod(inputRotationX + d.x * rotatioSpeed * dt, 360.0f);
-    inputRotationY = std::clamp(inputRotationY - d.y * rotatioSpeed * dt, -88.0f, 88.0f);
+    inputRotationX = std::fmod(inputRotationX + d.x * rotatioSpeed * drag_time, 360.0f);
+    inputRotationY = std::clamp(inputRotationY - d.y * rotatioSpeed * drag_time, -88.0f, 88.0f);
 
     const Quat yaw = Quat::angle_axis(inputRotationX, Vec3::up());
     const Vec3 forward = yaw * Vec3::forward();

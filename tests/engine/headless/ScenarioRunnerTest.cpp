@@ -391,6 +391,7 @@ TEST_F(GameProcess, BadCommandLinesAndScenariosExitNonZeroWithTheReason) {
         {"--headless --scene-file '" + (dir / "absent.json").string() + "'", 1, "cannot open the file"},
         {"--headless --fps 0", 2, "error: --fps takes a whole number from 1 to 1000, got \"0\""},
         {"--headless --store", 2, "error: --store needs a value"},
+        {"--headless --seconds 0 --store ''", 2, "error: --store needs a value, not an empty string"},
         {"--frobnicate", 2, "error: unknown option \"--frobnicate\" (try --help)"},
         {"--help", 0, "--check-scenes"},
         {"--check-scenes", 0, "scene data is valid"},

@@ -1,6 +1,8 @@
 // Navigation: baking from triangles and from a scene's static colliders, agents walking around a wall,
 // avoiding each other, stopping, being disabled and moved by code, nearest-point queries, and the cache.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -541,6 +543,58 @@ TEST_F(NavCacheTest, CorruptOrMismatchingCacheIsRebuilt) {
         EXPECT_EQ(blob(again), good);
     }
     EXPECT_FALSE(NavMesh().deserialize(good.data(), good.size(), key + 1));
+}
+
+// Processes that bake the same level at once on an empty cache each publish a whole file, and a reader
+// among them finds either no file or a whole one, never a half-written mesh.
+TEST_F(NavCacheTest, WritersThatStartTogetherEachPublishAWholeFile) {
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.build(geometry_.vertices, geometry_.indices, settings_));
+    const std::string path = NavMesh::cache_file(dir_, mesh.key());
+    std::filesystem::create_directories(dir_);
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    const auto spawn = [&](const std::function<bool()>& body) {
+        const pid_t child = fork();
+        if (child == 0) {
+            close(start[1]);
+            char c;
+            if (::read(start[0], &c, 1) != 0) _exit(2);  // the parent closing its end starts everyone
+            _exit(body() ? 0 : 1);
+        }
+        children.push_back(child);
+    };
+    for (int writer = 0; writer < 6; ++writer) {
+        spawn([&] {
+            for (int i = 0; i < 20; ++i)
+                if (!mesh.save(path)) return false;
+            return true;
+        });
+    }
+    spawn([&] {
+        for (int i = 0; i < 2000; ++i) {
+            if (!std::filesystem::exists(path)) continue;  // once there, it is only ever replaced
+            NavMesh read;
+            if (!read.load(path, mesh.key())) return false;
+        }
+        return true;
+    });
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{std::filesystem::path(path).filename().string()})
+        << "no temporary file is left behind";
+    NavMesh loaded;
+    ASSERT_TRUE(loaded.load(path, mesh.key()));
+    EXPECT_EQ(blob(loaded), blob(mesh));
 }
 
 // ---- baking from a scene's colliders ----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Tests for the progress store: both backends keep values alike, the SQLite one keeps them through a kill,
 // and it refuses files that are not healthy stores of ours without changing a byte of them.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -171,6 +172,19 @@ TEST_P(BothBackends, ReadsBackWhatWasWritten) {
     EXPECT_EQ(store->all(), expected);
 }
 
+TEST_P(BothBackends, WritesSeveralKeysTogether) {
+    const auto store = make_store();
+    ASSERT_TRUE(store);
+    store->write("Coins", 500);
+    const StoreEntry purchase[] = {{"Coins", 200}, {"UnlockBtns6", 1}, {"isAnyWeaponPurchased?", 1}};
+    EXPECT_TRUE(store->write_all(purchase));
+    const StoreEntry repeated[] = {{"Coins", 7}, {"Coins", 150}};
+    EXPECT_TRUE(store->write_all(repeated));
+    EXPECT_TRUE(store->write_all({}));
+    EXPECT_EQ(store->all(), (std::map<std::string, int32_t>{
+                                {"Coins", 150}, {"UnlockBtns6", 1}, {"isAnyWeaponPurchased?", 1}}));
+}
+
 TEST(SqliteStore, KeepsValuesAcrossReopen) {
     struct Case {
         const char* name;
@@ -249,28 +263,73 @@ TEST(SqliteStore, ReturnedWriteSurvivesKill) {
 }
 
 // Capping file growth at the log's current size makes the next commit fail the way a full disk would.
+class FullDisk {
+  public:
+    explicit FullDisk(uintmax_t size) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &previous_);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit capped = saved_;
+        capped.rlim_cur = static_cast<rlim_t>(size);
+        setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        sigaction(SIGXFSZ, &previous_, nullptr);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+  private:
+    struct sigaction previous_ {};
+    rlimit saved_{};
+};
+
+TEST(SqliteStore, FailedWriteOfSeveralKeysChangesNone) {
+    const TempFolder folder;
+    const std::string path = folder.file("progress.db");
+    const auto store = open_store(path);
+    ASSERT_TRUE(store);
+    const StoreEntry before[] = {{"Coins", 500}, {"UnlockBtns6", 0}};
+    ASSERT_TRUE(store->write_all(before));
+    // Room in the log for a few one-key commits, and far too little for this change: a write that saved
+    // its keys one by one would land the first ones and then fail.
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i)
+        keys.push_back("UnlockBtns" + std::to_string(100 + i) + std::string(100, 'x'));
+    std::vector<StoreEntry> purchase = {{"Coins", 200}, {"UnlockBtns6", 1}};
+    for (const std::string& key : keys)
+        purchase.push_back({key, 1});
+    bool saved = true;
+    testing::internal::CaptureStderr();
+    {
+        const FullDisk full(fs::file_size(path + "-wal") + 3 * (4096 + 24));
+        saved = store->write_all(purchase);
+    }
+    const std::string logged = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(saved);
+    EXPECT_NE(logged.find("'Coins' = 200, 'UnlockBtns6' = 1"), std::string::npos) << logged;
+    const std::map<std::string, int32_t> unchanged = {{"Coins", 500}, {"UnlockBtns6", 0}};
+    EXPECT_EQ(store->all(), unchanged);
+    EXPECT_EQ(open_store(path)->all(), unchanged) << "nor on disk";
+    EXPECT_TRUE(store->write_all(purchase)) << "the store works again once there is room";
+    EXPECT_EQ(store->read("Coins"), 200);
+}
+
 TEST(SqliteStore, FailedWriteIsReportedAndKeepsOldValue) {
     const TempFolder folder;
     const std::string path = folder.file("progress.db");
     const auto store = open_store(path);
     ASSERT_TRUE(store);
     store->write("rewadedScore", 10);
-    const auto log_size = fs::file_size(path + "-wal");
-
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit capped = saved;
-    capped.rlim_cur = static_cast<rlim_t>(log_size);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
     testing::internal::CaptureStderr();
-    store->write("rewadedScore", 11);
+    {
+        const FullDisk full(fs::file_size(path + "-wal"));
+        store->write("rewadedScore", 11);
+    }
     const std::string logged = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
 
     EXPECT_NE(logged.find(path), std::string::npos) << logged;
     EXPECT_NE(logged.find("rewadedScore"), std::string::npos) << logged;
@@ -371,23 +430,86 @@ TEST(SqliteStore, RefusesBadFilesAndLeavesThemUntouched) {
     }
 }
 
-// Root reads and writes anything, so this can only show something when run as an ordinary user.
-TEST(SqliteStore, RefusesFilesItMayNotReadOrWrite) {
-    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
-    for (const auto mode : {fs::perms::none, fs::perms::owner_read}) {
-        SCOPED_TRACE(static_cast<int>(mode));
-        const TempFolder folder;
-        const std::string path = folder.file("progress.db");
-        make_full_store(path);
-        const std::string bytes = read_bytes(path);
-        fs::permissions(path, mode);
-
+// Opens the store at `path` as an ordinary user would: directly when the tests run as one, else in a child
+// that gives up root first, since file permissions do not bind root. The refusal, or "opened".
+std::string open_as_ordinary_user(const std::string& path) {
+    const auto attempt = [&path] {
         const StoreOpenResult result = open_sqlite_store(path);
+        return result.store ? std::string("opened") : result.error;
+    };
+    if (geteuid() != 0) return attempt();
+    int out[2];
+    if (pipe(out) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        const uid_t nobody = 65534;
+        const std::string said = setgroups(0, nullptr) == 0 && setresgid(nobody, nobody, nobody) == 0 &&
+                                         setresuid(nobody, nobody, nobody) == 0
+                                     ? attempt()
+                                     : "cannot give up root";
+        const bool sent = ::write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        _exit(sent ? 0 : 1);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    waitpid(child, nullptr, 0);
+    return said;
+}
 
-        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_FALSE(result.store);
-        EXPECT_NE(result.error.find(path), std::string::npos) << result.error;
-        EXPECT_EQ(read_bytes(path), bytes);
+// A file or folder the player may not read or write is refused with the real reason, and nothing appears
+// beside it: no log files, no half-made store.
+TEST(SqliteStore, RefusesFilesAndFoldersItMayNotReadOrWrite) {
+    using fs::perms;
+    const perms everyone_rw = perms::owner_read | perms::owner_write | perms::group_read |
+                              perms::group_write | perms::others_read | perms::others_write;
+    const perms everyone_r = perms::owner_read | perms::group_read | perms::others_read;
+    struct Case {
+        const char* name;
+        bool store_exists;
+        perms file;
+        perms folder;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"unreadable file", true, perms::none, perms::all, "cannot read it: Permission denied"},
+        {"read-only file", true, everyone_r, perms::all, "the file is read-only: Permission denied"},
+        {"read-only folder", true, everyone_rw,
+         perms::all & ~(perms::owner_write | perms::group_write | perms::others_write),
+         "is read-only, and the store keeps its log there: Permission denied"},
+        {"new file in a read-only folder", false, perms::none,
+         perms::all & ~(perms::owner_write | perms::group_write | perms::others_write),
+         "cannot create it: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        const fs::path saves = folder.path() / "saves";
+        const std::string path = (saves / "progress.db").string();
+        fs::create_directory(saves);
+        if (c.store_exists) {
+            make_full_store(path);
+            fs::permissions(path, c.file);
+        }
+        fs::permissions(folder.path(), perms::all);
+        fs::permissions(saves, c.folder);
+        const auto before = snapshot(saves);
+
+        const std::string said = open_as_ordinary_user(path);
+
+        fs::permissions(saves, perms::all);
+        if (c.store_exists) fs::permissions(path, everyone_rw);
+        EXPECT_NE(said.find("progress store '" + path + "': "), std::string::npos) << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        const auto after = snapshot(saves);
+        std::string names;
+        for (const auto& [name, bytes] : after)
+            names += name + " ";
+        EXPECT_TRUE(after == before) << "the folder now holds: " << names;
     }
 }
 

@@ -85,6 +85,23 @@ TEST_F(PlayerTest, DragTurnsTheViewAndPitchStopsAtEightyEight) {
     }
 }
 
+// The same finger movement turns the view as far whatever the frame rate, in one frame or spread over many.
+TEST_F(PlayerTest, ADragTurnsAsFarAtEveryFrameRate) {
+    for (const int fps : {30, 60, 120, 240}) {
+        SCOPED_TRACE(std::to_string(fps) + " frames a second");
+        const float dt = 1.0f / static_cast<float>(fps);
+        controller->inputRotationX = 0;
+        drag(120, 0);
+        frames(1, dt);
+        EXPECT_NEAR(controller->inputRotationX, 10, 1e-3f);
+        for (int i = 0; i < fps / 10; ++i) {
+            drag(1200.0f / static_cast<float>(fps / 10), 0);
+            frames(1, dt);
+        }
+        EXPECT_NEAR(controller->inputRotationX, 110, 1e-2f);
+    }
+}
+
 TEST_F(PlayerTest, StickMovesRelativeToTheViewAndTheBodyFacesIt) {
     controller->inputRotationX = 90;
     stick(0, 1);

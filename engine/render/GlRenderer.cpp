@@ -454,12 +454,6 @@ struct GlRenderer::Impl {
         t_canvas = r.find(typeid(Canvas));
     }
 
-    static bool under_canvas(const SceneObject& o) {
-        for (const Transform* t = o.transform().parent(); t; t = t->parent())
-            if (t->object().get_component<Canvas>()) return true;
-        return false;
-    }
-
     void add_item(const MeshRenderer& r) {
         Primitive p;
         if (!r.primitive(p)) {
@@ -527,7 +521,8 @@ struct GlRenderer::Impl {
                     if (!fog) fog = static_cast<const HeightFog*>(c.get());
                 } else if (t == t_dof) {
                     if (!dof) dof = static_cast<const DepthOfField*>(c.get());
-                } else if (t == t_canvas && !under_canvas(*o)) {
+                } else if (t == t_canvas) {
+                    // A canvas inside another is a root of its own, stacked by its own sort order.
                     canvas_entries.push_back({o, static_cast<const Canvas&>(*c).sort_order, order++});
                 }
             }

@@ -10,7 +10,16 @@
 namespace engine {
 
 // The root of a user interface: its children are laid out against a reference resolution scaled to the
-// window. Higher `sort_order` draws on top.
+// window. Higher `sort_order` draws on top, and takes pointer presses first. A canvas inside another is a
+// root of its own: it covers the screen and stacks by its own sort order, whatever its parent's.
+//
+// Sort orders across the game, lowest first:
+//     0  the play HUD (stick, buttons, bars)
+//    10  the screen fade's overlay
+//    20  the screens the level flow shows, often while the fade is black (objective, level clear,
+//        caught with its countdown, level failed, loading)
+// 30000  the engine's ad screens (AdPresenter)
+// 40000  the engine's pause overlay
 class Canvas : public Component {
   public:
     Vec2 reference_resolution{1280, 720};

@@ -1,6 +1,6 @@
 // The GL backend. Once a frame it gathers what is live (cameras, lights, renderers, particle systems, the
-// fog and depth of field, canvases), then per camera culls renderers against the view, groups them by
-// primitive into one instanced draw each (solid ones first, see-through ones after, far to near), draws
+// fog and depth of field, canvases), then per camera culls renderers against its layers and view, groups them
+// by primitive into one instanced draw each (solid ones first, see-through ones after, far to near), draws
 // the sky behind them and the particles over them; then the depth of field, then the canvases (one call
 // per run of shapes or text). Each instance carries the short list of local lights that reach it, so a
 // light costs only where it shines. Every list is a member that keeps its capacity, so a steady frame
@@ -59,6 +59,7 @@ struct ParticleInstance {
 struct MeshItem {
     Primitive primitive;
     bool transparent;
+    int layer;  // of the renderer's object, for the cameras' culling masks
     Mat4 model;
     Vec3 centre;
     float radius;
@@ -470,6 +471,7 @@ struct GlRenderer::Impl {
         item.color = to_linear(r.color);
         item.emission = to_linear(r.emission);
         item.transparent = r.color.a < 0.999f;
+        item.layer = r.object().layer();
         if (r.color.a <= 0.001f && r.emission == Color{0, 0, 0, r.emission.a}) return;
         // A wide plane (the ground) goes in tiles, so that each local light costs only where it reaches.
         const float extent = max_axis_scale(item.model) * 10;
@@ -671,7 +673,7 @@ struct GlRenderer::Impl {
             for (auto& b : per)
                 b.clear();
         for (const MeshItem& it : items) {
-            if (!frustum.visible(it.centre, it.radius)) continue;
+            if (!cam.draws_layer(it.layer) || !frustum.visible(it.centre, it.radius)) continue;
             Instance in;
             std::memcpy(in.model, it.model.m, sizeof in.model);
             in.color[0] = it.color.r, in.color[1] = it.color.g, in.color[2] = it.color.b,

@@ -14,6 +14,7 @@
 #include "game/missions/LevelScript.h"
 #include "game/missions/LightTrigerAction.h"
 #include "game/player/Controller.h"
+#include "game/player/FirstPersonBody.h"
 #include "game/player/JoyStickAnabler.h"
 #include "game/player/MyPlayer.h"
 #include "game/player/WeaponRotator.h"
@@ -32,6 +33,7 @@ void register_game_types() {
     r.add<Level4Script>("Level4Script");
     r.add<MyPlayer>("MyPlayer");
     r.add<Controller>("Controller");
+    r.add<FirstPersonBody>("FirstPersonBody");
     r.add<JoyStickAnabler>("JoyStickAnabler");
     r.add<WeaponRotator>("WeaponRotator");
     r.add<LightTrigerAction>("LightTrigerAction");

@@ -24,6 +24,13 @@ class Canvas : public Component {
   public:
     Vec2 reference_resolution{1280, 720};
     int sort_order = 0;
+    // How reference pixels grow with the window (UiLayout::canvas_scale): "fit" keeps the whole reference
+    // on the screen; "shorter_side" scales by the window's shorter side against the reference's, so a
+    // control keeps its share of the shorter side (its size under a finger) in landscape and portrait.
+    std::string scale_mode = "fit";
+    bool scales_by_shorter_side() const { return scale_mode == "shorter_side"; }
+
+    void awake() override;
     static void reflect(TypeBuilder<Canvas>& t);
 };
 

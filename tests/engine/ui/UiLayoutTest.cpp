@@ -115,6 +115,39 @@ TEST_F(UiLayoutTest, NestedRectsFollowTheirParents) {
     }
 }
 
+// A 100 x 100 control pinned 20 pixels in from the bottom-right corner of a 1280 x 720 reference: by the
+// shorter side it keeps a seventh of the shorter side in landscape and portrait; fitting shrinks it in
+// portrait.
+TEST_F(UiLayoutTest, ScalingByTheShorterSideKeepsAControlsShareOfIt) {
+    SceneObject* root = canvas("Canvas");
+    Canvas* c = root->get_component<Canvas>();
+    SceneObject* button = engine.create_object("Button", root);
+    UiRect* r = button->add_component<UiRect>();
+    r->anchor_min = r->anchor_max = {1, 0};
+    r->offset_min = {-120, 20};
+    r->offset_max = {-20, 120};
+    const struct {
+        const char* mode;
+        Vec2 screen;
+        Rect expected;
+    } cases[] = {
+        {"shorter_side", {1280, 720}, {1160, 600, 100, 100}},
+        {"shorter_side", {2400, 1080}, {2220, 900, 150, 150}},
+        {"shorter_side", {720, 1280}, {600, 1160, 100, 100}},
+        {"fit", {2400, 1080}, {2220, 900, 150, 150}},
+        {"fit", {720, 1280}, {652.5f, 1212.5f, 56.25f, 56.25f}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.mode) + " " + std::to_string(k.screen.x));
+        c->scale_mode = k.mode;
+        const Rect got = UiLayout::screen_rect(*button, k.screen);
+        EXPECT_FLOAT_EQ(got.x, k.expected.x);
+        EXPECT_FLOAT_EQ(got.y, k.expected.y);
+        EXPECT_FLOAT_EQ(got.w, k.expected.w);
+        EXPECT_FLOAT_EQ(got.h, k.expected.h);
+    }
+}
+
 TEST_F(UiLayoutTest, ObjectsOutsideACanvasHaveNoRect) {
     SceneObject* loose = engine.create_object("Loose");
     SceneObject* child = widget("Child", loose, 0, 0, 10, 10);

@@ -17,6 +17,7 @@
 #include "game/player/FirstPersonBody.h"
 #include "game/player/JoyStickAnabler.h"
 #include "game/player/MyPlayer.h"
+#include "game/player/PaceButtons.h"
 #include "game/player/WeaponRotator.h"
 
 void register_game_types() {
@@ -32,6 +33,7 @@ void register_game_types() {
     r.add<randommove>("randommove");
     r.add<Level4Script>("Level4Script");
     r.add<MyPlayer>("MyPlayer");
+    r.add<PaceButtons>("PaceButtons");
     r.add<Controller>("Controller");
     r.add<FirstPersonBody>("FirstPersonBody");
     r.add<JoyStickAnabler>("JoyStickAnabler");

@@ -15,6 +15,7 @@
 #include "game/missions/LightTrigerAction.h"
 #include "game/player/Controller.h"
 #include "game/player/FirstPersonBody.h"
+#include "game/player/HandInView.h"
 #include "game/player/JoyStickAnabler.h"
 #include "game/player/MyPlayer.h"
 #include "game/player/PaceButtons.h"
@@ -36,6 +37,7 @@ void register_game_types() {
     r.add<PaceButtons>("PaceButtons");
     r.add<Controller>("Controller");
     r.add<FirstPersonBody>("FirstPersonBody");
+    r.add<HandInView>("HandInView");
     r.add<JoyStickAnabler>("JoyStickAnabler");
     r.add<WeaponRotator>("WeaponRotator");
     r.add<LightTrigerAction>("LightTrigerAction");

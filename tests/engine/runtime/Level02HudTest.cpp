@@ -1,7 +1,8 @@
 // Level 2 as the player sees it in the window: the screens the level flow shows after a fade to black are
 // drawn above it, with their buttons and texts where the layout puts them; the aim mark at the centre; the
 // weapon and its muzzle flash clear of the controls; every control a finger's size at three window sizes,
-// landscape and portrait, with nothing overlapping or off the screen; the stick's knob under the finger.
+// landscape and portrait, with nothing overlapping or off the screen; the stick's knob under the finger;
+// the pace that is on lit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/Widgets.h"
 #include "game/level/MyGamePlay.h"
+#include "game/player/MyPlayer.h"
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/engine/runtime/WindowedTestSupport.h"
 
@@ -315,6 +317,28 @@ TEST_F(Level02Hud, TheStickKnobMovesWithTheStick) {
     EXPECT_GT(pushed.at(right, cy).luma(), rest.at(right, cy).luma() + 30) << "the knob came right";
     EXPECT_LT(pushed.at(cx, cy).luma(), rest.at(cx, cy).luma() - 30) << "and left the middle";
     EXPECT_NEAR(rect_of(*game, "Joystick Knob").centre().x - stick.centre().x, stick.w / 2, 1);
+}
+
+// The face of the pace that is on is lit (amber): walking at the start, running after the run button.
+TEST_F(Level02Hud, TheLitButtonShowsThePace) {
+    std::unique_ptr<WindowedGame> game = play(k_to_play);
+    if (!game) return;
+    auto lit = [&](const Frame& f, const char* button) {
+        const Rect r = rect_of(*game, button);
+        const Pixel p = f.at(static_cast<int>(r.x + r.w * 0.5f), static_cast<int>(r.y + r.h * 0.2f));
+        return p.r > p.b + 60;
+    };
+    const Frame walking = frame_of(*game);
+    EXPECT_TRUE(lit(walking, "Walk Button"));
+    EXPECT_FALSE(lit(walking, "Run Button"));
+    std::string why;
+    ASSERT_TRUE(game->input().press(object(*game, "Run Button"), why)) << why;
+    ASSERT_TRUE(game->input().release(object(*game, "Run Button"), why)) << why;
+    frames(*game, 2);
+    ASSERT_EQ(MyPlayer::runContr, 1);
+    const Frame running = frame_of(*game);
+    EXPECT_TRUE(lit(running, "Run Button"));
+    EXPECT_FALSE(lit(running, "Walk Button"));
 }
 
 }  // namespace

@@ -277,6 +277,12 @@ TEST_F(Level02Hud, ControlsAreAFingersSizeAndNothingOverlapsAtEveryWindowSize) {
         collect_widgets(object(*game, "Canvas"), size, hud);
         EXPECT_EQ(std::count_if(hud.begin(), hud.end(), [](const Widget& w) { return w.control; }), 13);
         expect_laid_out(hud, size);
+        // A thumb swiping across the middle of the look area turns the view, and meets no control.
+        SceneObject& look = object(*game, "Look Area");
+        const Rect area = rect_of(*game, "Look Area");
+        for (float f = 0.05f; f < 1; f += 0.05f)
+            EXPECT_EQ(game->input().press_target_at({area.x + area.w * f, area.y + area.h * 0.5f}), &look)
+                << f;
         // In the bite duel: no screen, the stab button and its caption.
         MyGamePlay::screenConter = 0;
         frames(*game, 1);

@@ -21,8 +21,11 @@
 #include "game/missions/LevelScript.h"
 #include "game/missions/LightTrigerAction.h"
 #include "game/player/Controller.h"
+#include "game/player/FirstPersonBody.h"
+#include "game/player/HandInView.h"
 #include "game/player/JoyStickAnabler.h"
 #include "game/player/MyPlayer.h"
+#include "game/player/PaceButtons.h"
 #include "game/player/PlayerFigure.h"
 #include "game/player/WeaponRotator.h"
 
@@ -46,8 +49,11 @@ void register_game_types() {
     r.add<LH_Looser>("LH_Looser");
     r.add<Level4Script>("Level4Script");
     r.add<MyPlayer>("MyPlayer");
+    r.add<PaceButtons>("PaceButtons");
     r.add<PlayerFigure>("PlayerFigure");
     r.add<Controller>("Controller");
+    r.add<FirstPersonBody>("FirstPersonBody");
+    r.add<HandInView>("HandInView");
     r.add<JoyStickAnabler>("JoyStickAnabler");
     r.add<WeaponRotator>("WeaponRotator");
     r.add<LightTrigerAction>("LightTrigerAction");

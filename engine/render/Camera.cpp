@@ -13,7 +13,8 @@ void Camera::reflect(TypeBuilder<Camera>& t) {
         .field("far", &Camera::far_clip)
         .field("depth", &Camera::depth)
         .field("clear_color", &Camera::clear_color)
-        .field("clear", &Camera::clear);
+        .field("clear", &Camera::clear)
+        .field("culling_mask", &Camera::culling_mask);
 }
 
 Camera* Camera::main() {

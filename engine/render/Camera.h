@@ -1,5 +1,5 @@
-// A view into the scene: field of view, clip planes, the order cameras draw in and what a camera clears to.
-// The GlRenderer draws every enabled camera on an active object, lowest depth first.
+// A view into the scene: field of view, clip planes, the order cameras draw in, what a camera clears to and
+// which layers it draws. The GlRenderer draws every enabled camera on an active object, lowest depth first.
 #pragma once
 
 #include <string>
@@ -22,6 +22,14 @@ class Camera : public Component {
     // "color": fill with clear_color; "sky": a night sky fading from clear_color overhead to the fog at the
     // horizon, with the moon opposite the first directional light; "depth": keep what lower cameras drew.
     std::string clear = "color";
+    // The layers whose MeshRenderers this camera draws: bit n for the objects on layer n. -1 (every bit)
+    // draws them all.
+    int culling_mask = -1;
+
+    // Whether the camera draws MeshRenderers on objects of `layer` (0..31; any other layer: never).
+    bool draws_layer(int layer) const {
+        return layer >= 0 && layer < 32 && ((static_cast<unsigned>(culling_mask) >> layer) & 1u) != 0;
+    }
 
     // The camera on the active object tagged "MainCamera" (enabled or not), or null.
     static Camera* main();

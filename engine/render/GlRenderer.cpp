@@ -1,6 +1,6 @@
 // The GL backend. Once a frame it gathers what is live (cameras, lights, renderers, particle systems, the
-// fog and depth of field, canvases), then per camera culls renderers against the view, groups them by
-// primitive into one instanced draw each (solid ones first, see-through ones after, far to near), draws
+// fog and depth of field, canvases), then per camera culls renderers against its layers and view, groups them
+// by primitive into one instanced draw each (solid ones first, see-through ones after, far to near), draws
 // the sky behind them and the particles over them; then the depth of field, then the canvases (one call
 // per run of shapes or text). Each instance carries the short list of local lights that reach it, so a
 // light costs only where it shines. Every list is a member that keeps its capacity, so a steady frame
@@ -60,6 +60,7 @@ struct ParticleInstance {
 struct MeshItem {
     Primitive primitive;
     bool transparent;
+    int layer;  // of the renderer's object, for the cameras' culling masks
     Mat4 model;
     Vec3 centre;
     float radius;
@@ -455,12 +456,6 @@ struct GlRenderer::Impl {
         t_canvas = r.find(typeid(Canvas));
     }
 
-    static bool under_canvas(const SceneObject& o) {
-        for (const Transform* t = o.transform().parent(); t; t = t->parent())
-            if (t->object().get_component<Canvas>()) return true;
-        return false;
-    }
-
     void add_item(const MeshRenderer& r) {
         Primitive p;
         if (!r.primitive(p)) {
@@ -477,6 +472,7 @@ struct GlRenderer::Impl {
         item.color = to_linear(r.color);
         item.emission = to_linear(r.emission);
         item.transparent = r.color.a < 0.999f;
+        item.layer = r.object().layer();
         if (r.color.a <= 0.001f && r.emission == Color{0, 0, 0, r.emission.a}) return;
         // A wide plane (the ground) goes in tiles, so that each local light costs only where it reaches.
         const float extent = max_axis_scale(item.model) * 10;
@@ -528,7 +524,8 @@ struct GlRenderer::Impl {
                     if (!fog) fog = static_cast<const HeightFog*>(c.get());
                 } else if (t == t_dof) {
                     if (!dof) dof = static_cast<const DepthOfField*>(c.get());
-                } else if (t == t_canvas && !under_canvas(*o)) {
+                } else if (t == t_canvas) {
+                    // A canvas inside another is a root of its own, stacked by its own sort order.
                     canvas_entries.push_back({o, static_cast<const Canvas&>(*c).sort_order, order++});
                 }
             }
@@ -677,7 +674,7 @@ struct GlRenderer::Impl {
             for (auto& b : per)
                 b.clear();
         for (const MeshItem& it : items) {
-            if (!frustum.visible(it.centre, it.radius)) continue;
+            if (!cam.draws_layer(it.layer) || !frustum.visible(it.centre, it.radius)) continue;
             Instance in;
             std::memcpy(in.model, it.model.m, sizeof in.model);
             in.color[0] = it.color.r, in.color[1] = it.color.g, in.color[2] = it.color.b,

@@ -72,9 +72,11 @@ void UiBatch::walk(const SceneObject& object, const Rect& parent, float scale) {
         else if (const auto* text = dynamic_cast<const Text*>(c.get()))
             add_text(*text, rect, scale);
     }
-    for (const Transform* child : object.transform().children())
-        if (child->object().active_in_hierarchy() && !child->object().destroyed())
-            walk(child->object(), rect, scale);
+    for (const Transform* child : object.transform().children()) {
+        const SceneObject& o = child->object();
+        // A canvas below this one is drawn in its own place in the stack, not here.
+        if (o.active_in_hierarchy() && !o.destroyed() && !o.get_component<Canvas>()) walk(o, rect, scale);
+    }
 }
 
 void UiBatch::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,

@@ -1,5 +1,6 @@
 // The canvases as one list of screen-space quads, in drawing order: every Image and Text of every active
-// canvas, canvases by sort order, each widget over its parent and over earlier siblings. The GlRenderer
+// canvas, canvases by sort order (a canvas inside another one too: it is drawn in its own place in the
+// stack, not with its parent), each widget over its parent and over earlier siblings. The GlRenderer
 // draws it in a few calls (one per run of shapes or of text); building it needs no GL, so it is also what
 // tests look at.
 //
@@ -50,7 +51,8 @@ struct UiRun {
 
 class UiBatch {
   public:
-    // Rebuilds the list for the given root canvases (already in drawing order) on a screen of that size.
+    // Rebuilds the list for the given canvases (already in drawing order, a canvas inside another among
+    // them) on a screen of that size.
     void build(const std::vector<const SceneObject*>& canvases, Vec2 screen_size, const FontAtlas* font);
     const std::vector<UiVertex>& vertices() const { return vertices_; }
     const std::vector<UiRun>& runs() const { return runs_; }

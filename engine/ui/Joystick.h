@@ -1,6 +1,8 @@
-// An on-screen stick: the pointer holding it deflects it by its offset from the stick's centre.
+// An on-screen stick: the pointer holding it deflects it by its offset from the stick's centre, and its knob
+// (if it has one) shows where.
 #pragma once
 
+#include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/PointerTarget.h"
@@ -13,6 +15,10 @@ class Joystick : public PointerTarget {
     float handle_range = 0;
     // Deflections shorter than this (0..1) read as zero; longer ones are kept as they are.
     float dead_zone = 0;
+    // The knob: an object with a UiRect (a child of the stick, centred on it) that is moved from where the
+    // scene puts it by the deflection times the handle range, so it sits under the finger holding the
+    // stick and back in the middle when let go. Empty: no knob.
+    ObjectRef knob;
 
     // -1..1 on each axis, x right, y up, at most length 1. Zero when released.
     Vec2 deflection() const { return deflection_; }
@@ -30,12 +36,16 @@ class Joystick : public PointerTarget {
     void let_go() override;
 
   private:
-    // Centre and range in screen pixels; false without a rect.
-    bool geometry(Vec2 screen_size, Vec2& centre, float& range) const;
+    // Centre and range in screen pixels, and the canvas scale; false without a rect.
+    bool geometry(Vec2 screen_size, Vec2& centre, float& range, float& scale) const;
     void follow(const PointerEvent& e);
+    // Moves the knob to the deflection; `range` in reference pixels.
+    void place_knob(float range);
 
     int owner_ = -1;
     Vec2 deflection_;
+    bool knob_rest_known_ = false;
+    Vec2 knob_rest_min_, knob_rest_max_;  // the knob's offsets as the scene set them
 };
 
 }  // namespace engine

@@ -11,6 +11,8 @@ namespace engine {
 float UiLayout::canvas_scale(const Canvas& canvas, Vec2 screen_size) {
     const Vec2 ref = canvas.reference_resolution;
     if (ref.x <= 0 || ref.y <= 0) return 1;
+    if (canvas.scales_by_shorter_side())
+        return std::min(screen_size.x, screen_size.y) / std::min(ref.x, ref.y);
     return std::min(screen_size.x / ref.x, screen_size.y / ref.y);
 }
 

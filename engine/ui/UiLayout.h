@@ -5,9 +5,12 @@
 //    with (x, y) its top-left corner.
 //  - UiRect anchors and offsets are y up, as UI layouts are usually written: anchor (0,0) is the parent's
 //    bottom-left corner, (1,1) its top-right; a positive offset y moves up. Offsets are reference pixels.
-//  - A Canvas covers the whole screen. Its scale turns reference pixels into screen pixels:
-//    min(screen_w / ref_w, screen_h / ref_h) ("fit"): on screens at least as wide as the reference this is
-//    "match height"; on narrower ones it shrinks so a layout made for the reference still fits across.
+//  - A Canvas covers the whole screen. Its scale turns reference pixels into screen pixels. "fit" (the
+//    default): min(screen_w / ref_w, screen_h / ref_h); on screens at least as wide as the reference this
+//    is "match height", on narrower ones it shrinks so a layout made for the reference still fits across.
+//    "shorter_side": min(screen_w, screen_h) / min(ref_w, ref_h), "match height" in landscape and "match
+//    width" in portrait, so what is anchored to the edges keeps its size against the shorter side (a
+//    layout for it must then fit a square of the reference's shorter side).
 //  - An object without a UiRect has its parent's rect; an object with no Canvas above it has no rect.
 //    Transforms play no part in layout.
 #pragma once

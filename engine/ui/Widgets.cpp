@@ -1,10 +1,23 @@
 // Registration of the canvas widgets' scene-data fields.
 #include "engine/ui/Widgets.h"
 
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+
 namespace engine {
 
+void Canvas::awake() {
+    if (scale_mode != "fit" && !scales_by_shorter_side()) {
+        log::warning("Canvas on \"%s\": unknown scale_mode \"%s\" (\"fit\" or \"shorter_side\"); it fits",
+                     object().name().c_str(), scale_mode.c_str());
+        scale_mode = "fit";
+    }
+}
+
 void Canvas::reflect(TypeBuilder<Canvas>& t) {
-    t.field("reference_resolution", &Canvas::reference_resolution).field("sort_order", &Canvas::sort_order);
+    t.field("reference_resolution", &Canvas::reference_resolution)
+        .field("sort_order", &Canvas::sort_order)
+        .field("scale_mode", &Canvas::scale_mode);
 }
 
 void UiRect::reflect(TypeBuilder<UiRect>& t) {

@@ -10,11 +10,27 @@
 namespace engine {
 
 // The root of a user interface: its children are laid out against a reference resolution scaled to the
-// window. Higher `sort_order` draws on top.
+// window. Higher `sort_order` draws on top, and takes pointer presses first. A canvas inside another is a
+// root of its own: it covers the screen and stacks by its own sort order, whatever its parent's.
+//
+// Sort orders across the game, lowest first:
+//     0  the play HUD (stick, buttons, bars)
+//    10  the screen fade's overlay
+//    20  the screens the level flow shows, often while the fade is black (objective, level clear,
+//        caught with its countdown, level failed, loading)
+// 30000  the engine's ad screens (AdPresenter)
+// 40000  the engine's pause overlay
 class Canvas : public Component {
   public:
     Vec2 reference_resolution{1280, 720};
     int sort_order = 0;
+    // How reference pixels grow with the window (UiLayout::canvas_scale): "fit" keeps the whole reference
+    // on the screen; "shorter_side" scales by the window's shorter side against the reference's, so a
+    // control keeps its share of the shorter side (its size under a finger) in landscape and portrait.
+    std::string scale_mode = "fit";
+    bool scales_by_shorter_side() const { return scale_mode == "shorter_side"; }
+
+    void awake() override;
     static void reflect(TypeBuilder<Canvas>& t);
 };
 

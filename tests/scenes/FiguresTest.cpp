@@ -13,6 +13,8 @@
 #include "engine/anim/ClipLibrary.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Colliders.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "tests/game/GameTestWorld.h"
 
@@ -152,20 +154,25 @@ TEST_F(Figures, ThePlayersBodyShowsOnlyWhenTheCameraPullsBack) {
     ASSERT_TRUE(engine.load_scene_now({2, "Level 2", k_data + "/scenes/level02.json"}));
     SceneObject* player = engine.find_by_name("Player");
     ASSERT_NE(player, nullptr);
-    Transform* head = player->transform().find("Figure View/Body/Figure/Hips/Torso/Head");
+    Transform* head = player->transform().find("Body/Figure/Hips/Torso/Head");
     ASSERT_NE(head, nullptr);
+    const engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
     frames(2);
-    EXPECT_FLOAT_EQ(head->lossy_scale().y, 0) << "the level starts at eye level";
+    EXPECT_FALSE(camera->draws_layer(head->object().layer())) << "the level starts at eye level";
     const struct {
         const char* button;
-        float scale;
-    } steps[] = {{"View 3 Button", 1}, {"View 1 Button", 0}, {"View 2 Button", 1}, {"View 1 Button", 0}};
+        bool drawn;
+    } steps[] = {
+        {"View 3 Button", true}, {"View 1 Button", false}, {"View 2 Button", true}, {"View 1 Button", false}};
     for (const auto& s : steps) {
         SceneObject* o = engine.find_by_name_any(s.button);
         ASSERT_NE(o, nullptr) << s.button;
         o->get_component<engine::Button>()->click();
         frames(2);
-        EXPECT_FLOAT_EQ(head->lossy_scale().y, s.scale) << s.button;
+        EXPECT_EQ(camera->draws_layer(head->object().layer()), s.drawn) << s.button;
+        EXPECT_TRUE(camera->draws_layer(engine::layers::k_default)) << "the rest of the world stays";
+        EXPECT_FLOAT_EQ(head->lossy_scale().y, 1) << "the figure keeps its size";
     }
 }
 

@@ -173,7 +173,7 @@ TEST_F(Level02Wiring, TheDuelCountsTheTapsOnScreen) {
 TEST_F(Level02Wiring, ThePlayersBodyMovesAsThePlayerDoes) {
     frames(2);
     tap("Play Button");
-    engine::Transform* figure = CommonScript::mainPlayer->transform().find("Figure View/Body");
+    engine::Transform* figure = CommonScript::mainPlayer->transform().find("Body");
     ASSERT_NE(figure, nullptr);
     auto* body = figure->object().get_component<engine::AnimationPlayer>();
     ASSERT_NE(body, nullptr);

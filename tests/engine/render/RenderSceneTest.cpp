@@ -109,6 +109,31 @@ TEST_F(RenderScene, CamerasDrawByDepth) {
     EXPECT_GT(centre_luma(f), 150);
 }
 
+// A small red box on layer 10 in front of a wall on the default layer, seen through each mask.
+TEST_F(RenderScene, ACameraDrawsOnlyTheLayersInItsMask) {
+    Camera* cam = make_camera();
+    MeshRenderer* near_box = make_mesh("box", {0, 0, 3}, {0.5f, 0.5f, 0.5f}, {0, 0, 0, 1});
+    near_box->emission = {1, 0, 0, 1};
+    near_box->object().set_layer(10);
+    MeshRenderer* wall = make_mesh("box", {0, 0, 10}, {40, 40, 1}, {0, 0, 0, 1});
+    wall->emission = {0, 0, 1, 1};
+    const struct {
+        int mask;
+        bool box, wall;
+    } cases[] = {{-1, true, true}, {~(1 << 10), false, true}, {1 << 10, true, false}, {0, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        cam->culling_mask = c.mask;
+        const Frame f = draw();
+        const Pixel centre = f.at(f.width / 2, f.height / 2), corner = f.at(5, 5);
+        if (c.box)
+            EXPECT_TRUE(near_colour(centre, 255, 0, 0));
+        else
+            EXPECT_TRUE(near_colour(centre, 0, 0, c.wall ? 255 : 0));
+        EXPECT_TRUE(near_colour(corner, 0, 0, c.wall ? 255 : 0));
+    }
+}
+
 TEST_F(RenderScene, RepeatedPrimitivesShareOneDrawCall) {
     make_camera({0, 5, -30});
     make_light("directional", {}, {30, 0, 0});

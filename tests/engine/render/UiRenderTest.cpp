@@ -5,6 +5,7 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/PointerTarget.h"
+#include "engine/ui/UiInput.h"
 #include "engine/ui/Widgets.h"
 #include "tests/engine/render/RenderTestSupport.h"
 
@@ -139,6 +140,32 @@ TEST_F(UiRender, CanvasesStackBySortOrder) {
     EXPECT_TRUE(near_colour(draw().at(50, 50), 0, 0, 255));
     c->set_enabled(false);
     EXPECT_TRUE(near_colour(draw().at(50, 50), 255, 0, 0)) << "a disabled canvas draws nothing";
+}
+
+// A canvas inside another (a screen that must show above the fade, say) is drawn at its own place in the
+// stack, and the press at a point goes to what is drawn there.
+TEST_F(UiRender, ACanvasInsideAnotherStacksByItsOwnOrderForDrawingAndPresses) {
+    SceneObject* inner = engine_->create_object("Inner Canvas", canvas_);
+    auto* inner_canvas = inner->add_component<Canvas>();
+    inner_canvas->reference_resolution = {static_cast<float>(width_), static_cast<float>(height_)};
+    inner_canvas->sort_order = 20;
+    auto* red = widget("Red", 0, 0, 100, 100, inner)->add_component<Image>();
+    red->set_color({1, 0, 0, 1});
+    SceneObject* middle = engine_->create_object("Middle Canvas");
+    auto* middle_canvas = middle->add_component<Canvas>();
+    middle_canvas->reference_resolution = inner_canvas->reference_resolution;
+    middle_canvas->sort_order = 10;
+    auto* blue = widget("Blue", 0, 0, 100, 100, middle)->add_component<Image>();
+    blue->set_color({0, 0, 1, 1});
+
+    UiInput input;
+    input.set_screen_size({static_cast<float>(width_), static_cast<float>(height_)});
+    EXPECT_TRUE(near_colour(draw().at(50, 50), 255, 0, 0)) << "above the later canvas of lower order";
+    EXPECT_EQ(input.hit_test({50, 50}), &red->object());
+
+    inner_canvas->sort_order = 5;
+    EXPECT_TRUE(near_colour(draw().at(50, 50), 0, 0, 255)) << "not drawn with its parent's order";
+    EXPECT_EQ(input.hit_test({50, 50}), &blue->object());
 }
 
 }  // namespace

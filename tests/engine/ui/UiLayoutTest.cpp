@@ -11,6 +11,7 @@ struct LayoutCase {
     Vec2 anchor_min, anchor_max, offset_min, offset_max;
     Vec2 screen;
     Rect expected;  // worked out by hand from the conventions in UiLayout.h
+    const char* scale_mode = "fit";
 };
 void PrintTo(const LayoutCase& c, std::ostream* os) {
     *os << c.name;
@@ -21,6 +22,7 @@ class UiLayoutCases : public UiTest, public ::testing::WithParamInterface<Layout
 TEST_P(UiLayoutCases, PlacesTheRect) {
     const LayoutCase& c = GetParam();
     SceneObject* root = canvas("Canvas");
+    root->get_component<Canvas>()->scale_mode = c.scale_mode;
     SceneObject* o = engine.create_object("Widget", root);
     UiRect* r = o->add_component<UiRect>();
     r->anchor_min = c.anchor_min;
@@ -34,8 +36,9 @@ TEST_P(UiLayoutCases, PlacesTheRect) {
     EXPECT_FLOAT_EQ(got.h, c.expected.h);
 }
 
-// Reference 1280x720. Scale: 1 at 1280x720, 1.5 at 1920x1080, 1 at 1920x720 (height-bound, wider
-// canvas), 0.75 at 960x720 (width-bound).
+// Reference 1280x720. Fitting: 1 at 1280x720, 1.5 at 1920x1080, 1 at 1920x720 (height-bound, wider
+// canvas), 0.75 at 960x720 (width-bound), 0.5625 at a portrait 720x1280. By the shorter side: 1.5 at
+// 2400x1080 and 1 at 720x1280, so a control pinned to a corner keeps its share of the shorter side.
 INSTANTIATE_TEST_SUITE_P(
     Layout, UiLayoutCases,
     ::testing::Values(
@@ -79,7 +82,30 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{
             "StretchedScaled", {0, 0}, {1, 1}, {10, 10}, {-10, -10}, {1920, 1080}, {15, 15, 1890, 1050}},
         LayoutCase{
-            "TopBarStretchedAcross", {0, 1}, {1, 1}, {0, -80}, {0, 0}, {1920, 1080}, {0, 0, 1920, 120}}),
+            "TopBarStretchedAcross", {0, 1}, {1, 1}, {0, -80}, {0, 0}, {1920, 1080}, {0, 0, 1920, 120}},
+        LayoutCase{"CornerFitInPortraitShrinks",
+                   {1, 0},
+                   {1, 0},
+                   {-120, 20},
+                   {-20, 120},
+                   {720, 1280},
+                   {652.5f, 1212.5f, 56.25f, 56.25f}},
+        LayoutCase{"CornerByShorterSideInPortrait",
+                   {1, 0},
+                   {1, 0},
+                   {-120, 20},
+                   {-20, 120},
+                   {720, 1280},
+                   {600, 1160, 100, 100},
+                   "shorter_side"},
+        LayoutCase{"CornerByShorterSideInWideLandscape",
+                   {1, 0},
+                   {1, 0},
+                   {-120, 20},
+                   {-20, 120},
+                   {2400, 1080},
+                   {2220, 900, 150, 150},
+                   "shorter_side"}),
     [](const ::testing::TestParamInfo<LayoutCase>& p) { return std::string(p.param.name); });
 
 using UiLayoutTest = UiTest;

@@ -100,6 +100,29 @@ TEST_F(UiTouchKitTest, StickRangeIsInReferencePixels) {
     EXPECT_EQ(point, (centre - Vec2{0, 80}));
 }
 
+// The knob, centred on the stick, goes where the finger holds it, up to the rim, and back when let go; at
+// scale 2 the 40-pixel range is 80 screen pixels.
+TEST_F(UiTouchKitTest, TheKnobSitsUnderTheFingerUpToTheRim) {
+    SceneObject* knob = widget("Knob", &stick->object(), 70, 70, 60, 60);
+    stick->knob = knob;
+    stick->handle_range = 40;
+    ui.set_screen_size({2560, 1440});
+    const Vec2 centre = centre_of(&stick->object());
+    ASSERT_EQ(centre_of(knob), centre);
+    const struct {
+        Vec2 finger, knob;  // offsets from the stick's centre, screen pixels
+    } cases[] = {{{40, -20}, {40, -20}}, {{200, 0}, {80, 0}}, {{0, 60}, {0, 60}}};
+    ui.pointer_down(1, centre);
+    for (const auto& c : cases) {
+        ui.pointer_move(1, centre + c.finger);
+        frame();
+        EXPECT_EQ(centre_of(knob), centre + c.knob) << c.finger.x << "," << c.finger.y;
+    }
+    ui.pointer_up(1, centre);
+    frame();
+    EXPECT_EQ(centre_of(knob), centre) << "back in the middle";
+}
+
 TEST_F(UiTouchKitTest, StickAndViewAndJumpAtOnce) {
     const Vec2 centre = centre_of(&stick->object());
     ui.pointer_down(1, centre);

@@ -27,6 +27,11 @@ void MemoryStore::write(std::string_view key, int32_t value) {
     }
 }
 
+void MemoryStore::write_entries(std::span<const StoreEntry> entries) {
+    for (const StoreEntry& e : entries)
+        write(e.key, e.value);
+}
+
 std::map<std::string, int32_t> MemoryStore::all() {
     return {values_.begin(), values_.end()};
 }

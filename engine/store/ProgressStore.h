@@ -3,12 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace engine {
+
+// One key and the value a multi-key write gives it.
+struct StoreEntry {
+    std::string_view key;
+    int32_t value;
+};
 
 class ProgressStore {
   public:
@@ -18,8 +26,18 @@ class ProgressStore {
     // Writes `value` under `key`. When this returns the value is durable: it survives the process
     // being killed at any moment afterwards. A failed write is logged and leaves the old value.
     virtual void write(std::string_view key, int32_t value) = 0;
+    // Writes every entry as one: when this returns they are durable together, and a kill at any moment
+    // leaves either all of them or none. A key given twice takes its last value. A failed write is logged
+    // and leaves every old value.
+    void write_all(std::span<const StoreEntry> entries) { write_entries(entries); }
+    void write_all(std::initializer_list<StoreEntry> entries) {
+        write_entries(std::span<const StoreEntry>(entries.begin(), entries.size()));
+    }
     // Every key written so far with its value, sorted by key (state dumps, tools).
     virtual std::map<std::string, int32_t> all() = 0;
+
+  protected:
+    virtual void write_entries(std::span<const StoreEntry> entries) = 0;
 };
 
 class MemoryStore final : public ProgressStore {
@@ -27,6 +45,9 @@ class MemoryStore final : public ProgressStore {
     int32_t read(std::string_view key) override;
     void write(std::string_view key, int32_t value) override;
     std::map<std::string, int32_t> all() override;
+
+  protected:
+    void write_entries(std::span<const StoreEntry> entries) override;
 
   private:
     std::map<std::string, int32_t, std::less<>> values_;

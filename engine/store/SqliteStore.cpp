@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -224,9 +225,19 @@ class SqliteStore final : public ProgressStore {
             "INSERT INTO progress (k, v) VALUES (?1, ?2) ON CONFLICT (k) DO UPDATE SET v = excluded.v",
             reason);
         Statement read_all = prepare(db.get(), "SELECT k, v FROM progress ORDER BY k", reason);
-        if (!read_value || !write_value || !read_all) return nullptr;
-        return std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(db), std::move(read_value),
-                                                            std::move(write_value), std::move(read_all)));
+        // IMMEDIATE takes the write lock at the start, so a batch cannot fail half-way for want of it.
+        Statement begin = prepare(db.get(), "BEGIN IMMEDIATE", reason);
+        Statement commit = prepare(db.get(), "COMMIT", reason);
+        Statement rollback = prepare(db.get(), "ROLLBACK", reason);
+        if (!read_value || !write_value || !read_all || !begin || !commit || !rollback) return nullptr;
+        auto store = std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(db)));
+        store->read_ = std::move(read_value);
+        store->write_ = std::move(write_value);
+        store->all_ = std::move(read_all);
+        store->begin_ = std::move(begin);
+        store->commit_ = std::move(commit);
+        store->rollback_ = std::move(rollback);
+        return store;
     }
 
     int32_t read(std::string_view key) override {
@@ -251,6 +262,29 @@ class SqliteStore final : public ProgressStore {
         }
     }
 
+    void write_entries(std::span<const StoreEntry> entries) override {
+        if (entries.empty()) return;
+        if (!step_alone(begin_.get())) {
+            report_batch(entries, "could not start");
+            return;
+        }
+        for (const StoreEntry& e : entries) {
+            const StatementUse use(write_.get());
+            if (!bind_key(write_.get(), e.key, "save") ||
+                sqlite3_bind_int(write_.get(), 2, e.value) != SQLITE_OK ||
+                sqlite3_step(write_.get()) != SQLITE_DONE) {
+                report_batch(entries, "could not save");
+                if (!sqlite3_get_autocommit(db_.get())) step_alone(rollback_.get());
+                return;
+            }
+        }
+        // The commit is the one synced moment: before it none of the batch is in the log, after it all is.
+        if (!step_alone(commit_.get())) {
+            report_batch(entries, "could not commit");
+            if (!sqlite3_get_autocommit(db_.get())) step_alone(rollback_.get());
+        }
+    }
+
     std::map<std::string, int32_t> all() override {
         std::map<std::string, int32_t> values;
         const StatementUse use(all_.get());
@@ -266,12 +300,23 @@ class SqliteStore final : public ProgressStore {
     }
 
   private:
-    SqliteStore(std::string path, Db db, Statement read_value, Statement write_value, Statement read_all)
-        : path_(std::move(path)),
-          db_(std::move(db)),
-          read_(std::move(read_value)),
-          write_(std::move(write_value)),
-          all_(std::move(read_all)) {}
+    SqliteStore(std::string path, Db db) : path_(std::move(path)), db_(std::move(db)) {}
+
+    static bool step_alone(sqlite3_stmt* statement) {
+        const StatementUse use(statement);
+        return sqlite3_step(statement) == SQLITE_DONE;
+    }
+
+    // One line for a whole batch, naming its keys, since none of them was kept.
+    void report_batch(std::span<const StoreEntry> entries, const char* what) {
+        std::string keys;
+        for (const StoreEntry& e : entries) {
+            if (!keys.empty()) keys += ", ";
+            keys += "'" + std::string(e.key) + "' = " + std::to_string(e.value);
+        }
+        std::fprintf(stderr, "progress store '%s': %s %s, previous values kept: %s\n", path_.c_str(), what,
+                     keys.c_str(), sqlite3_errmsg(db_.get()));
+    }
 
     static Statement prepare(sqlite3* db, const char* sql, std::string& reason) {
         sqlite3_stmt* raw = nullptr;
@@ -302,6 +347,9 @@ class SqliteStore final : public ProgressStore {
     Statement read_;
     Statement write_;
     Statement all_;
+    Statement begin_;
+    Statement commit_;
+    Statement rollback_;
 };
 
 }  // namespace

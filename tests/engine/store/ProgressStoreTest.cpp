@@ -171,6 +171,18 @@ TEST_P(BothBackends, ReadsBackWhatWasWritten) {
     EXPECT_EQ(store->all(), expected);
 }
 
+// A multi-key write lands every entry, over old values and new keys alike; a key given twice keeps its last.
+TEST_P(BothBackends, WriteAllStoresEveryEntry) {
+    const auto store = make_store();
+    ASSERT_TRUE(store);
+    store->write("Coins", 100);
+    store->write_all({{"Coins", 150}, {"RewardOnCoins", 1}, {"Reward", 7}, {"Reward", 8}});
+    EXPECT_EQ(store->all(),
+              (std::map<std::string, int32_t>{{"Coins", 150}, {"Reward", 8}, {"RewardOnCoins", 1}}));
+    store->write_all({});
+    EXPECT_EQ(store->read("Coins"), 150);
+}
+
 TEST(SqliteStore, KeepsValuesAcrossReopen) {
     struct Case {
         const char* name;
@@ -248,6 +260,51 @@ TEST(SqliteStore, ReturnedWriteSurvivesKill) {
     }
 }
 
+// As above with a three-key write: whenever the kill lands, the keys are all of one write or all of the one
+// before, never a mix.
+TEST(SqliteStore, MultiKeyWriteLandsWholeOrNotAtAllThroughKill) {
+    const TempFolder folder;
+    const std::string path = folder.file("progress.db");
+    int32_t next = 1;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int ack[2];
+        ASSERT_EQ(pipe(ack), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ack[0]);
+            StoreOpenResult opened = open_sqlite_store(path);
+            if (!opened.store) _exit(2);
+            for (int32_t count = next;; ++count) {
+                opened.store->write_all(
+                    {{"Coins", count * 50}, {"RewardOnCoins", count}, {"Reward", -count}});
+                if (::write(ack[1], &count, sizeof count) != static_cast<ssize_t>(sizeof count)) _exit(3);
+            }
+        }
+        close(ack[1]);
+        // Let a few batches land first, so the kill can fall at any point of a later one.
+        int32_t acknowledged = 0;
+        bool heard = true;
+        for (int i = 0; i <= round && heard; ++i)
+            heard = ::read(ack[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(ack[0]);
+        ASSERT_TRUE(heard) << "child exited early, status " << status;
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        const auto store = open_store(path);
+        ASSERT_TRUE(store);
+        const int32_t count = store->read("RewardOnCoins");
+        EXPECT_GE(count, acknowledged);
+        EXPECT_EQ(store->read("Coins"), count * 50);
+        EXPECT_EQ(store->read("Reward"), -count);
+        next = count + 1;
+    }
+}
+
 // Capping file growth at the log's current size makes the next commit fail the way a full disk would.
 TEST(SqliteStore, FailedWriteIsReportedAndKeepsOldValue) {
     const TempFolder folder;
@@ -279,6 +336,37 @@ TEST(SqliteStore, FailedWriteIsReportedAndKeepsOldValue) {
 
     store->write("rewadedScore", 12);
     EXPECT_EQ(store->read("rewadedScore"), 12);
+}
+
+// The same full disk under a multi-key write: the batch is reported by its keys and none of it is kept.
+TEST(SqliteStore, FailedMultiKeyWriteKeepsEveryOldValue) {
+    const TempFolder folder;
+    const std::string path = folder.file("progress.db");
+    const auto store = open_store(path);
+    ASSERT_TRUE(store);
+    store->write_all({{"Coins", 100}, {"Reward", 1}});
+    const auto log_size = fs::file_size(path + "-wal");
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit capped = saved;
+    capped.rlim_cur = static_cast<rlim_t>(log_size);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    testing::internal::CaptureStderr();
+    store->write_all({{"Coins", 150}, {"Reward", 2}, {"RewardOnCoins", 1}});
+    const std::string logged = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_NE(logged.find("'Coins' = 150, 'Reward' = 2, 'RewardOnCoins' = 1"), std::string::npos) << logged;
+    EXPECT_EQ(store->all(), (std::map<std::string, int32_t>{{"Coins", 100}, {"Reward", 1}}));
+    store->write_all({{"Coins", 150}, {"RewardOnCoins", 1}});
+    EXPECT_EQ(store->read("Coins"), 150);
+    EXPECT_EQ(store->read("RewardOnCoins"), 1);
 }
 
 TEST(SqliteStore, RefusesBadFilesAndLeavesThemUntouched) {

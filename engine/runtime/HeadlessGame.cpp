@@ -115,6 +115,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     runner_options.frame_time = 1.0f / static_cast<float>(options.fps);
     runner_options.out = &out;
     runner_options.err = &err;
+    runner_options.set_online = [&services](bool online) { services.set_online(online); };
     ScenarioRunner runner(engine, runner_options);
     if (!options.script.empty()) return headless::exit_code(runner.run_file(options.script));
 

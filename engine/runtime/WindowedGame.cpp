@@ -195,6 +195,7 @@ int WindowedGame::open() {
     ro.frame_time = 1.0f / static_cast<float>(o.fps);
     ro.out = &m.out;
     ro.err = &m.err;
+    ro.set_online = [services = m.services.get()](bool online) { services->set_online(online); };
     m.runner = std::make_unique<headless::ScenarioRunner>(*m.engine, ro);
 
     if (!o.record.empty()) {

@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Light.h"
 #include "engine/store/ProgressStore.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
 #include "game/missions/LightTrigerAction.h"
@@ -474,6 +475,8 @@ void LevelScript::ShowAllDiscription() {
 
 void LevelScript::WatchVideoToGetHint(int num) {
     Number_ads = num;
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance())
+        ads->ShowRewardedAd_VexaAdPriority();
 }
 
 // --- rewards ----------------------------------------------------------------------------------------------

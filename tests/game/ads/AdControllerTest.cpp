@@ -431,6 +431,36 @@ TEST_F(AdControllerTest, BannersFollowTheirSettingsAndTheRectangleShowsAfterTheW
     }
 }
 
+// The level's screens through MyGamePlay: the clear, control and failed screens bring an interstitial and,
+// after the wait, the rectangle banner; play and loading take the rectangle banner away.
+TEST_F(AdControllerTest, TheLevelsScreensAskForInterstitialsAndTheRectangleBanner) {
+    for (const int screen : {2, 3, 6}) {
+        SCOPED_TRACE("screen " + std::to_string(screen));
+        fresh_run();
+        open(level_entry());
+        MyGamePlay* gameplay = engine.find_object_of_type<MyGamePlay>();
+        gameplay->SelectScreen(screen);
+        frames(1);
+        EXPECT_TRUE(shown("Ad Loading Overlay"));
+        seconds(2.1f);
+        EXPECT_EQ(ad_on_screen(), k_primary_interstitial);
+        EXPECT_TRUE(shown("Ad Rectangle Banner"));
+        ASSERT_TRUE(run_until([&] { return !sim().presenter().busy(); }));
+        for (const int away : {1, 7}) {
+            gameplay->SelectScreen(screen);
+            seconds(2.1f);
+            EXPECT_TRUE(shown("Ad Rectangle Banner"));
+            ASSERT_TRUE(run_until([&] { return !sim().presenter().busy(); }));
+            gameplay->SelectScreen(away);
+            frames(1);
+            EXPECT_FALSE(shown("Ad Rectangle Banner")) << "screen " << away;
+        }
+    }
+    engine.find_object_of_type<MyGamePlay>()->BackToMenuScene();
+    frames(1);
+    EXPECT_TRUE(shown("Ad Loading Overlay")) << "leaving for the menu shows an interstitial";
+}
+
 // A loaded app-open ad shows when the app comes back to the foreground, until four hours after its load.
 TEST_F(AdControllerTest, TheAppOpenAdShowsOnReturnUntilItExpires) {
     using std::chrono::system_clock;

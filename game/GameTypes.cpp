@@ -4,6 +4,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/runtime/EngineTypes.h"
 #include "game/ads/AdmobController.h"
+#include "game/ads/GDPRScript.h"
 #include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/ads/Loadingadsoff.h"
 #include "game/ads/VexaADSInitilization.h"
@@ -48,6 +49,7 @@ void register_game_types() {
     r.add<VexaIntertisial>("VexaIntertisial");
     r.add<VexaRewarded>("VexaRewarded");
     r.add<VexaBannerAd>("VexaBannerAd");
+    r.add<GDPRScript>("GDPRScript");
     r.add<Loadingadsoff>("Loadingadsoff");
     r.add<AdmobController>("AdmobController");
 }

@@ -461,6 +461,29 @@ TEST_F(AdControllerTest, TheLevelsScreensAskForInterstitialsAndTheRectangleBanne
     EXPECT_TRUE(shown("Ad Loading Overlay")) << "leaving for the menu shows an interstitial";
 }
 
+// The controller's events are scene data: the template's listeners on the ad closing load the next
+// rewarded ad, and the scene check reads every listener as it reads a button's.
+TEST_F(AdControllerTest, SceneBoundEventsRunTheirListenersAndAreChecked) {
+    open(level_entry());
+    GoogleAdMobControllerUpdate& c = *ads();
+    const auto first = c.rewardedAd;
+    c.ShowRewardedAd();
+    seconds(2.5f);
+    EXPECT_EQ(ad_on_screen(), k_primary_video);
+    ASSERT_TRUE(run_until([&] { return !sim().presenter().busy(); }));
+    seconds(1);
+    ASSERT_TRUE(c.rewardedAd);
+    EXPECT_NE(c.rewardedAd, first);
+    EXPECT_TRUE(c.rewardedAd->can_show()) << "a fresh rewarded ad after the used one closed";
+
+    const std::string file = k_dir + "/ads_bad_listener_fixture.json";
+    const std::string at = file + ": objects[0].components[0] (GoogleAdMobControllerUpdate).";
+    EXPECT_EQ(library.check_scene(file),
+              (std::vector<std::string>{at + "OnAdClosedEventTargets[1]: no object with id \"nowhere\"",
+                                        at + "OnAdClosedEvent[1]: no bindable method \"Reload\" in "
+                                             "GoogleAdMobControllerUpdate"}));
+}
+
 // A loaded app-open ad shows when the app comes back to the foreground, until four hours after its load.
 TEST_F(AdControllerTest, TheAppOpenAdShowsOnReturnUntilItExpires) {
     using std::chrono::system_clock;

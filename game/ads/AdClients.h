@@ -25,4 +25,29 @@ inline std::string failure_text(const engine::ads::AdFailure& f) {
     return std::string(engine::ads::ad_failure_name(f.code)) + " - " + f.message;
 }
 
+// The loaded ads of one ad unit not yet shown, as the network's own answers tell them: one more for each
+// load that arrives, one less for each show that starts, none once a show finds the unit empty.
+class ReadyAds {
+  public:
+    void loaded(std::string_view unit, std::string_view own) {
+        if (unit == own) ++count_;
+    }
+    void started(std::string_view unit, std::string_view own) {
+        if (unit == own && count_ > 0) --count_;
+    }
+    void show_failed(std::string_view unit, std::string_view own, const engine::ads::AdFailure& f) {
+        if (unit == own && f.code == engine::ads::AdFailureCode::not_ready) count_ = 0;
+    }
+    bool any() const { return count_ > 0; }
+
+  private:
+    int count_ = 0;
+};
+
+// Both adapters word a failed show alike.
+inline void log_show_failure(std::string_view unit, const engine::ads::AdFailure& f) {
+    engine::log::warning("Error showing Ad Unit %.*s: %s", static_cast<int>(unit.size()), unit.data(),
+                         failure_text(f).c_str());
+}
+
 }  // namespace ad_clients

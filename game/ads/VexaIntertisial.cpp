@@ -28,8 +28,7 @@ void VexaIntertisial::LoadAd() {
     if (!n) return;
     const engine::Ref<VexaIntertisial> self(this);
     n->secondary().load(_adUnitId, {[self](std::string_view unit) {
-                                        auto* s = self.get();
-                                        if (s && unit == s->_adUnitId) ++s->ready_;
+                                        if (auto* s = self.get()) s->ready_.loaded(unit, s->_adUnitId);
                                     },
                                     [self](std::string_view unit, const engine::ads::AdFailure& f) {
                                         if (auto* s = self.get()) s->load_failed(unit, f);
@@ -47,8 +46,7 @@ void VexaIntertisial::ShowAd() {
     };
     // A show that starts has used up one loaded ad.
     c.started = [self](std::string_view unit) {
-        auto* s = self.get();
-        if (s && unit == s->_adUnitId && s->ready_ > 0) --s->ready_;
+        if (auto* s = self.get()) s->ready_.started(unit, s->_adUnitId);
     };
     c.completed = [self](std::string_view unit, engine::ads::ShowCompletion completion) {
         if (auto* s = self.get()) s->show_completed(unit, completion);
@@ -62,9 +60,8 @@ void VexaIntertisial::load_failed(std::string_view unit, const engine::ads::AdFa
 }
 
 void VexaIntertisial::show_failed(std::string_view unit, const engine::ads::AdFailure& failure) {
-    if (unit == _adUnitId && failure.code == engine::ads::AdFailureCode::not_ready) ready_ = 0;
-    engine::log::warning("Error showing Ad Unit %.*s: %s", static_cast<int>(unit.size()), unit.data(),
-                         ad_clients::failure_text(failure).c_str());
+    ready_.show_failed(unit, _adUnitId, failure);
+    ad_clients::log_show_failure(unit, failure);
 }
 
 void VexaIntertisial::show_completed(std::string_view, engine::ads::ShowCompletion) {

@@ -9,6 +9,7 @@
 #include "engine/ads/SecondaryAdClient.h"
 #include "engine/core/Component.h"
 #include "engine/core/TypeRegistry.h"
+#include "game/ads/AdClients.h"
 
 class VexaIntertisial : public engine::Component {
   public:
@@ -21,7 +22,7 @@ class VexaIntertisial : public engine::Component {
     void LoadAd();
     void ShowAd();
     // An ad of its unit loaded and not yet shown, as the network's own answers say.
-    bool has_ad() const { return ready_ > 0; }
+    bool has_ad() const { return ready_.any(); }
 
     void load_failed(std::string_view unit, const engine::ads::AdFailure& failure);
     void show_failed(std::string_view unit, const engine::ads::AdFailure& failure);
@@ -30,6 +31,6 @@ class VexaIntertisial : public engine::Component {
     static void reflect(engine::TypeBuilder<VexaIntertisial>& t);
 
   private:
-    int ready_ = 0;
+    ad_clients::ReadyAds ready_;
     bool warned_ = false;
 };

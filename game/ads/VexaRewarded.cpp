@@ -55,7 +55,7 @@ void VexaRewarded::ShowAd() {
     c.started = [self](std::string_view unit) {
         auto* s = self.get();
         if (!s) return;
-        if (unit == s->_adUnitId && s->ready_ > 0) --s->ready_;
+        s->ready_.started(unit, s->_adUnitId);
         s->LoadAd();
     };
     c.clicked = [self](std::string_view) {
@@ -68,7 +68,7 @@ void VexaRewarded::ShowAd() {
 }
 
 void VexaRewarded::ad_loaded(std::string_view unit) {
-    if (unit == _adUnitId) ++ready_;
+    ready_.loaded(unit, _adUnitId);
     engine::log::info("Ad Loaded: %.*s", static_cast<int>(unit.size()), unit.data());
 }
 
@@ -78,9 +78,8 @@ void VexaRewarded::load_failed(std::string_view unit, const engine::ads::AdFailu
 }
 
 void VexaRewarded::show_failed(std::string_view unit, const engine::ads::AdFailure& failure) {
-    if (unit == _adUnitId && failure.code == engine::ads::AdFailureCode::not_ready) ready_ = 0;
-    engine::log::warning("Error showing Ad Unit %.*s: %s", static_cast<int>(unit.size()), unit.data(),
-                         ad_clients::failure_text(failure).c_str());
+    ready_.show_failed(unit, _adUnitId, failure);
+    ad_clients::log_show_failure(unit, failure);
 }
 
 void VexaRewarded::show_completed(std::string_view unit, ShowCompletion completion, bool& already_reported) {

@@ -341,50 +341,44 @@ RewardAsk GoogleAdMobControllerUpdate::ask_here() {
     return ask;
 }
 
-void GoogleAdMobControllerUpdate::ShowInterstitialAd() {
-    guarded("ShowInterstitialAd", [this] {
-        if (!online()) return;
-        show_overlay(AdloadingScreen, ob, "AdloadingScreen");
-        start_routine(Int_admobepriority());
+template <class MakeRoutine>
+void GoogleAdMobControllerUpdate::begin_show(const char* name, bool rewarded,
+                                             const engine::TemplateRef& overlay, engine::ObjectRef& slot,
+                                             const char* overlay_name, MakeRoutine&& make_routine) {
+    guarded(name, [&] {
+        if (!online()) {
+            // Only a rewarded request, which the player asked for, says why nothing comes.
+            if (rewarded) show_overlay(nointernetconnect, obnointernet, "nointernetconnect");
+            return;
+        }
+        show_overlay(overlay, slot, overlay_name);
+        start_routine(make_routine());
     });
+}
+
+void GoogleAdMobControllerUpdate::ShowInterstitialAd() {
+    begin_show("ShowInterstitialAd", false, AdloadingScreen, ob, "AdloadingScreen",
+               [this] { return Int_admobepriority(); });
 }
 
 void GoogleAdMobControllerUpdate::ShowInterstitialAd_VexaAdPriority() {
-    guarded("ShowInterstitialAd_VexaAdPriority", [this] {
-        if (!online()) return;
-        show_overlay(AdloadingScreen, ob, "AdloadingScreen");
-        start_routine(Int_vexapriority());
-    });
+    begin_show("ShowInterstitialAd_VexaAdPriority", false, AdloadingScreen, ob, "AdloadingScreen",
+               [this] { return Int_vexapriority(); });
 }
 
 void GoogleAdMobControllerUpdate::ShowRewardedAd() {
-    guarded("ShowRewardedAd", [this] {
-        if (!online()) {
-            show_overlay(nointernetconnect, obnointernet, "nointernetconnect");
-            return;
-        }
-        show_overlay(AdloadingScreen, ob, "AdloadingScreen");
-        start_routine(reward_admobpriority(ask_here()));
-    });
+    begin_show("ShowRewardedAd", true, AdloadingScreen, ob, "AdloadingScreen",
+               [this] { return reward_admobpriority(ask_here()); });
 }
 
 void GoogleAdMobControllerUpdate::ShowRewardedAd_VexaAdPriority() {
-    guarded("ShowRewardedAd_VexaAdPriority", [this] {
-        if (!online()) {
-            show_overlay(nointernetconnect, obnointernet, "nointernetconnect");
-            return;
-        }
-        show_overlay(AdloadingScreen, ob, "AdloadingScreen");
-        start_routine(reward_vexapriority(ask_here()));
-    });
+    begin_show("ShowRewardedAd_VexaAdPriority", true, AdloadingScreen, ob, "AdloadingScreen",
+               [this] { return reward_vexapriority(ask_here()); });
 }
 
 void GoogleAdMobControllerUpdate::ShowRewardedInterstitialAd() {
-    guarded("ShowRewardedInterstitialAd", [this] {
-        if (!online()) return;
-        show_overlay(reward_intob, obreward_int, "reward_intob");
-        start_routine(rewarded_Int(ask_here()));
-    });
+    begin_show("ShowRewardedInterstitialAd", false, reward_intob, obreward_int, "reward_intob",
+               [this] { return rewarded_Int(ask_here()); });
 }
 
 engine::Routine GoogleAdMobControllerUpdate::Int_admobepriority() {

@@ -173,6 +173,11 @@ class GoogleAdMobControllerUpdate : public engine::Component {
     // Runs one show entry point; nothing it throws reaches the caller.
     template <class F>
     void guarded(const char* name, F&& f);
+    // The start of a show sequence: offline, the no-internet overlay for a rewarded request and nothing
+    // else; online, `overlay` into `slot` and the sequence's routine.
+    template <class MakeRoutine>
+    void begin_show(const char* name, bool rewarded, const engine::TemplateRef& overlay,
+                    engine::ObjectRef& slot, const char* overlay_name, MakeRoutine&& make_routine);
 
     std::string ad_unit(const std::string& android, const std::string& ios, const char* test_android,
                         const char* test_ios) const;

@@ -219,6 +219,67 @@ TEST(SqliteStore, KeepsValuesAcrossReopen) {
     }
 }
 
+// Forks a child that opens the store at `path` and calls `write_count` with first, first + 1, ..., telling
+// the parent each count once the call has returned; the parent kills it on hearing count number `heard`,
+// wherever the child is in its next call. The last count heard (0, with a failure, if it never came).
+int32_t count_until_killed(const std::string& path, int32_t first, int heard,
+                           const std::function<void(ProgressStore&, int32_t)>& write_count) {
+    int ack[2];
+    if (pipe(ack) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return 0;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ack[0]);
+        StoreOpenResult opened = open_sqlite_store(path);
+        if (!opened.store) _exit(2);
+        for (int32_t count = first;; ++count) {
+            write_count(*opened.store, count);
+            if (::write(ack[1], &count, sizeof count) != static_cast<ssize_t>(sizeof count)) _exit(3);
+        }
+    }
+    close(ack[1]);
+    int32_t acknowledged = 0;
+    bool got = child > 0;
+    for (int i = 0; i < heard && got; ++i)
+        got = ::read(ack[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
+    int status = 0;
+    if (child > 0) {
+        kill(child, SIGKILL);
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    }
+    close(ack[0]);
+    EXPECT_TRUE(got) << "the child stopped before count " << heard << ", status " << status;
+    return got ? acknowledged : 0;
+}
+
+// Caps file growth at the write-ahead log's current size while it lives, so the next commit fails the way a
+// full disk would.
+class LogFull {
+  public:
+    explicit LogFull(const std::string& path) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        EXPECT_EQ(sigaction(SIGXFSZ, &ignore, &previous_), 0);
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
+        rlimit capped = saved_;
+        capped.rlim_cur = static_cast<rlim_t>(fs::file_size(path + "-wal"));
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    }
+    ~LogFull() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        sigaction(SIGXFSZ, &previous_, nullptr);
+    }
+    LogFull(const LogFull&) = delete;
+    LogFull& operator=(const LogFull&) = delete;
+
+  private:
+    struct sigaction previous_ {};
+    rlimit saved_{};
+};
+
 // A child keeps counting into the store and reports each count once write() has returned; the parent kills
 // it as soon as it hears one, wherever the child is in its next write, and every reported count must be
 // there.
@@ -228,30 +289,12 @@ TEST(SqliteStore, ReturnedWriteSurvivesKill) {
     int32_t next = 1;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int ack[2];
-        ASSERT_EQ(pipe(ack), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ack[0]);
-            StoreOpenResult opened = open_sqlite_store(path);
-            if (!opened.store) _exit(2);
-            opened.store->write("rewadedScore", 77);
-            for (int32_t count = next;; ++count) {
-                opened.store->write("counter", count);
-                if (::write(ack[1], &count, sizeof count) != static_cast<ssize_t>(sizeof count)) _exit(3);
-            }
-        }
-        close(ack[1]);
-        int32_t acknowledged = 0;
-        const bool heard = ::read(ack[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        close(ack[0]);
-        ASSERT_TRUE(heard) << "child exited before its first write, status " << status;
-        ASSERT_TRUE(WIFSIGNALED(status));
-
+        const int32_t first = next;
+        const int32_t acknowledged =
+            count_until_killed(path, first, 1, [first](ProgressStore& store, int32_t count) {
+                if (count == first) store.write("rewadedScore", 77);
+                store.write("counter", count);
+            });
         const auto store = open_store(path);
         ASSERT_TRUE(store);
         EXPECT_GE(store->read("counter"), acknowledged);
@@ -268,33 +311,11 @@ TEST(SqliteStore, MultiKeyWriteLandsWholeOrNotAtAllThroughKill) {
     int32_t next = 1;
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int ack[2];
-        ASSERT_EQ(pipe(ack), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ack[0]);
-            StoreOpenResult opened = open_sqlite_store(path);
-            if (!opened.store) _exit(2);
-            for (int32_t count = next;; ++count) {
-                opened.store->write_all(
-                    {{"Coins", count * 50}, {"RewardOnCoins", count}, {"Reward", -count}});
-                if (::write(ack[1], &count, sizeof count) != static_cast<ssize_t>(sizeof count)) _exit(3);
-            }
-        }
-        close(ack[1]);
-        // Let a few batches land first, so the kill can fall at any point of a later one.
-        int32_t acknowledged = 0;
-        bool heard = true;
-        for (int i = 0; i <= round && heard; ++i)
-            heard = ::read(ack[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        close(ack[0]);
-        ASSERT_TRUE(heard) << "child exited early, status " << status;
-        ASSERT_TRUE(WIFSIGNALED(status));
-
+        // Later rounds let more batches land first, so the kill falls at other points of a later one.
+        const int32_t acknowledged =
+            count_until_killed(path, next, round + 1, [](ProgressStore& store, int32_t count) {
+                store.write_all({{"Coins", count * 50}, {"RewardOnCoins", count}, {"Reward", -count}});
+            });
         const auto store = open_store(path);
         ASSERT_TRUE(store);
         const int32_t count = store->read("RewardOnCoins");
@@ -305,29 +326,20 @@ TEST(SqliteStore, MultiKeyWriteLandsWholeOrNotAtAllThroughKill) {
     }
 }
 
-// Capping file growth at the log's current size makes the next commit fail the way a full disk would.
+// A full disk under a write: reported, and the old value stays.
 TEST(SqliteStore, FailedWriteIsReportedAndKeepsOldValue) {
     const TempFolder folder;
     const std::string path = folder.file("progress.db");
     const auto store = open_store(path);
     ASSERT_TRUE(store);
     store->write("rewadedScore", 10);
-    const auto log_size = fs::file_size(path + "-wal");
-
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit capped = saved;
-    capped.rlim_cur = static_cast<rlim_t>(log_size);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
-    testing::internal::CaptureStderr();
-    store->write("rewadedScore", 11);
-    const std::string logged = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    std::string logged;
+    {
+        const LogFull full(path);
+        testing::internal::CaptureStderr();
+        store->write("rewadedScore", 11);
+        logged = testing::internal::GetCapturedStderr();
+    }
 
     EXPECT_NE(logged.find(path), std::string::npos) << logged;
     EXPECT_NE(logged.find("rewadedScore"), std::string::npos) << logged;
@@ -345,22 +357,13 @@ TEST(SqliteStore, FailedMultiKeyWriteKeepsEveryOldValue) {
     const auto store = open_store(path);
     ASSERT_TRUE(store);
     store->write_all({{"Coins", 100}, {"Reward", 1}});
-    const auto log_size = fs::file_size(path + "-wal");
-
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit capped = saved;
-    capped.rlim_cur = static_cast<rlim_t>(log_size);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
-    testing::internal::CaptureStderr();
-    store->write_all({{"Coins", 150}, {"Reward", 2}, {"RewardOnCoins", 1}});
-    const std::string logged = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    std::string logged;
+    {
+        const LogFull full(path);
+        testing::internal::CaptureStderr();
+        store->write_all({{"Coins", 150}, {"Reward", 2}, {"RewardOnCoins", 1}});
+        logged = testing::internal::GetCapturedStderr();
+    }
 
     EXPECT_NE(logged.find("'Coins' = 150, 'Reward' = 2, 'RewardOnCoins' = 1"), std::string::npos) << logged;
     EXPECT_EQ(store->all(), (std::map<std::string, int32_t>{{"Coins", 100}, {"Reward", 1}}));

@@ -24,6 +24,16 @@ namespace {
 using bench::g_allocations;
 namespace ads = engine::ads;
 
+// The timed frames, and their heap allocations per frame.
+void time_frames(benchmark::State& state, engine::Engine& world) {
+    const uint64_t before = g_allocations.load();
+    for (auto _ : state)
+        world.step_frame(1.0f / 60);
+    const uint64_t allocations = g_allocations.load() - before;
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
 void run(benchmark::State& state, bool with_video) {
     engine::register_engine_types();
     engine::log::set_quiet(true);
@@ -53,13 +63,7 @@ void run(benchmark::State& state, bool with_video) {
         return;
     }
 
-    const uint64_t before = g_allocations.load();
-    for (auto _ : state)
-        world.step_frame(1.0f / 60);
-    const uint64_t allocations = g_allocations.load() - before;
-
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+    time_frames(state, world);
     world.remove_service(&sim);
     world.remove_service(&input);
 }
@@ -100,12 +104,7 @@ void ControllerIdle(benchmark::State& state) {
         return;
     }
 
-    const uint64_t before = g_allocations.load();
-    for (auto _ : state)
-        world.step_frame(1.0f / 60);
-    const uint64_t allocations = g_allocations.load() - before;
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    time_frames(state, world);
     world.destroy_all_objects();
     world.remove_service(&sim);
     world.remove_service(&input);

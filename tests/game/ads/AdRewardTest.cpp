@@ -50,11 +50,23 @@ class AdRewardTest : public AdGameTest {
         level()->WatchVideoToGetHint(kind);
         play_out();
     }
-    void play_out() {
+    // A rewarded ad asked for from one of the two rewarded entry points, and the frames until it has come
+    // and gone (or, with `shows` false, until it would have).
+    void watch(bool secondary_first, bool shows = true) {
+        if (secondary_first) {
+            ads()->ShowRewardedAd_VexaAdPriority();
+        } else {
+            ads()->ShowRewardedAd();
+        }
+        play_out(shows);
+    }
+    void play_out(bool shows = true) {
         seconds(2.5f);
-        EXPECT_TRUE(sim().presenter().busy()) << "an ad is on the screen";
+        if (shows) {
+            EXPECT_TRUE(sim().presenter().busy()) << "an ad is on the screen";
+        }
         ASSERT_TRUE(run_until([&] { return !sim().presenter().busy(); }));
-        frames(2);
+        seconds(1);
     }
     bool active(const char* name) const { return engine.find_by_name_any(name)->active_self(); }
 
@@ -69,12 +81,7 @@ TEST_F(AdRewardTest, AMenuRewardIsFiftyCoinsFromEitherNetwork) {
         recorded.values.write(keys::RewardOnCoins, 0);
         recorded.values.write(keys::Reward, 0);
         open(menu_entry());
-        if (secondary_first) {
-            ads()->ShowRewardedAd_VexaAdPriority();
-        } else {
-            ads()->ShowRewardedAd();
-        }
-        play_out();
+        watch(secondary_first);
         EXPECT_EQ(stored(keys::Coins), 150);
         EXPECT_EQ(stored(keys::RewardOnCoins), 1);
         EXPECT_EQ(stored(keys::Reward), 1) << "rewardValue of the template";
@@ -188,14 +195,7 @@ TEST_F(AdRewardTest, NothingIsPaidForASkippedFailedOrRepeatedReward) {
         set(c.settings);
         open(level_entry());
         level()->Number_ads = 1;
-        if (c.secondary_first) {
-            ads()->ShowRewardedAd_VexaAdPriority();
-        } else {
-            ads()->ShowRewardedAd();
-        }
-        seconds(2.5f);
-        ASSERT_TRUE(run_until([&] { return !sim().presenter().busy(); }));
-        seconds(1);
+        watch(c.secondary_first, false);
         EXPECT_EQ(stored(keys::Reward), c.rewards);
         EXPECT_EQ(stored(keys::Coins), 50 * c.rewards);
         EXPECT_EQ(stored(keys::RewardOnCoins), c.rewards);
@@ -228,14 +228,7 @@ TEST_F(AdRewardTest, ARewardLandingAfterTheLevelWentPaysTheStoreOnly) {
             set({"late callback"});
             level()->Number_ads = kind;
             MyGamePlay::countDown = 4;
-            if (secondary_first) {
-                ads()->ShowRewardedAd_VexaAdPriority();
-            } else {
-                ads()->ShowRewardedAd();
-            }
-            seconds(2.5f);
-            ASSERT_TRUE(run_until([&] { return !sim().presenter().busy(); }));
-            seconds(1);
+            watch(secondary_first);
             EXPECT_EQ(stored(keys::Reward), 0) << "held back";
             change_to(other_entry());
             frames(2);

@@ -71,6 +71,23 @@ TEST_F(AdControllerTest, StartUpConfiguresThePrimaryNetworkShowsTheBannerAndLoad
     EXPECT_EQ(sim().simulated_secondary().ready("Interstitial_Android"), 1);
 }
 
+// A load that fails leaves the handle as it was: the interstitial's the destroyed ad the request let go of,
+// the rewarded ad's the ad it held (which a new load does not destroy).
+TEST_F(AdControllerTest, AFailedLoadLeavesThePreviousHandle) {
+    open(level_entry());
+    GoogleAdMobControllerUpdate& c = *ads();
+    const auto interstitial = c.interstitialAd;
+    const auto rewarded = c.rewardedAd;
+    set({"fail primary load"});
+    c.RequestAndLoadInterstitialAd();
+    c.RequestAndLoadRewardedAd();
+    seconds(1);
+    EXPECT_EQ(c.interstitialAd, interstitial);
+    EXPECT_TRUE(interstitial->destroyed());
+    EXPECT_EQ(c.rewardedAd, rewarded);
+    EXPECT_TRUE(rewarded->can_show());
+}
+
 // What each show entry point does in each state of the networks: the overlay at once, and after
 // delay_in_ADs the ad that comes up or the overlay that says why none does.
 TEST_F(AdControllerTest, ShowSequencesTryTheirNetworksInOrderAndFallBack) {

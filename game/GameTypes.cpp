@@ -3,6 +3,14 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/runtime/EngineTypes.h"
+#include "game/ads/AdmobController.h"
+#include "game/ads/GDPRScript.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
+#include "game/ads/Loadingadsoff.h"
+#include "game/ads/VexaADSInitilization.h"
+#include "game/ads/VexaBannerAd.h"
+#include "game/ads/VexaIntertisial.h"
+#include "game/ads/VexaRewarded.h"
 #include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/MV_EatingPlayer.h"
 #include "game/creatures/MorvaneHunts.h"
@@ -58,4 +66,12 @@ void register_game_types() {
     r.add<WeaponRotator>("WeaponRotator");
     r.add<LightTrigerAction>("LightTrigerAction");
     r.add<LevelScript>("LevelScript");
+    r.add<GoogleAdMobControllerUpdate>("GoogleAdMobControllerUpdate");
+    r.add<VexaADSInitilization>("VexaADSInitilization");
+    r.add<VexaIntertisial>("VexaIntertisial");
+    r.add<VexaRewarded>("VexaRewarded");
+    r.add<VexaBannerAd>("VexaBannerAd");
+    r.add<GDPRScript>("GDPRScript");
+    r.add<Loadingadsoff>("Loadingadsoff");
+    r.add<AdmobController>("AdmobController");
 }

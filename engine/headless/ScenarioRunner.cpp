@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/ads/AdSimulation.h"
 #include "engine/core/Log.h"
 #include "engine/core/MethodCall.h"
 #include "engine/headless/StateDump.h"
@@ -493,6 +494,58 @@ std::string run_axis(ScenarioRunner& runner, const Args& a) {
     return {};
 }
 
+bool switch_value(const Arg& a, bool& on) {
+    if (a.kind == Arg::Kind::Integer && (a.integer == 0 || a.integer == 1)) {
+        on = a.integer == 1;
+        return true;
+    }
+    if (a.kind == Arg::Kind::Word && (a.text == "true" || a.text == "false")) {
+        on = a.text == "true";
+        return true;
+    }
+    return false;
+}
+
+std::string check_online(const CommandSpec& spec, const Args& a) {
+    bool on = false;
+    return switch_value(a[0], on) ? std::string() : usage(spec);
+}
+
+std::string run_online(ScenarioRunner& runner, const Args& a) {
+    if (!runner.set_online()) return "this run has no internet setting";
+    bool on = false;
+    switch_value(a[0], on);
+    runner.set_online()(on);
+    return {};
+}
+
+// The words of an `ads` line as one setting text, numbers as written.
+std::string ad_setting_text(const Args& a) {
+    std::string text;
+    for (const Arg& arg : a) {
+        if (!text.empty()) text += ' ';
+        text += arg.text;
+    }
+    return text;
+}
+
+// Settings are read at parse time too, so a misspelt one stops the scenario before it starts.
+std::string check_ads(const CommandSpec&, const Args& a) {
+    ads::AdSettings scratch;
+    std::string error;
+    return ads::parse_ad_setting(ad_setting_text(a), scratch, error) ? std::string() : error;
+}
+
+std::string run_ads(ScenarioRunner& runner, const Args& a) {
+    auto* sim = runner.engine().find_service<ads::AdSimulation>();
+    if (!sim) return "this run has no simulated ad networks";
+    const bool was_online = sim->settings().online;
+    std::string error;
+    if (!sim->apply_setting(ad_setting_text(a), error)) return error;
+    if (runner.set_online() && sim->settings().online != was_online) runner.set_online()(!was_online);
+    return {};
+}
+
 // Every command of the language; ScenarioRunner.h describes them for scenario writers.
 constexpr CommandSpec k_commands[] = {
     {"scene", 1, 1, "scene \"NAME\" or scene INDEX", check_scene, run_scene},
@@ -512,10 +565,9 @@ constexpr CommandSpec k_commands[] = {
     {"stick", 2, 2, "stick X Y (each -1 to 1)", check_stick, run_stick},
     {"drag", 2, 2, "drag DX DY (pixels, y up)", check_drag, run_drag},
     {"axis", 2, 2, "axis \"Name\" VALUE (-1 to 1)", check_axis, run_axis},
+    {"online", 1, 1, "online 0|1 (or true|false)", check_online, run_online},
+    {"ads", 1, k_any, "ads SETTING (see engine/ads/AdSettings.h)", check_ads, run_ads},
 };
-
-// Commands of the language that this build of the game cannot carry out.
-constexpr std::string_view k_unavailable[] = {"online", "ads"};
 
 const CommandSpec* find_command(std::string_view name) {
     for (const CommandSpec& spec : k_commands)
@@ -525,10 +577,6 @@ const CommandSpec* find_command(std::string_view name) {
 
 // Checks the argument shapes of one command; empty when it is well formed.
 std::string check_shape(const Command& c) {
-    for (std::string_view name : k_unavailable)
-        if (c.name == name)
-            return "\"" + c.name +
-                   "\" needs the simulated ad networks, which this build of the game does not have";
     const CommandSpec* spec = find_command(c.name);
     if (!spec) return "unknown command \"" + c.name + "\"";
     if (c.args.size() < spec->min_args || c.args.size() > spec->max_args) return usage(*spec);
@@ -587,7 +635,8 @@ ScenarioRunner::ScenarioRunner(Engine& engine, RunnerOptions options)
       types_(options.types ? options.types : &TypeRegistry::instance()),
       frame_time_(options.frame_time > 0 ? options.frame_time : 1.0f / 60.0f),
       out_(options.out ? options.out : &std::cout),
-      err_(options.err ? options.err : &std::cerr) {}
+      err_(options.err ? options.err : &std::cerr),
+      set_online_(std::move(options.set_online)) {}
 
 Outcome ScenarioRunner::run_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

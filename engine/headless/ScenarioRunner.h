@@ -22,12 +22,19 @@
 //   axis "Name" VALUE                          hold an input axis ("Horizontal", "Vertical": the keys) at
 //                                              -1..1 until changed
 //   dump                  dump "Name"          the state as one line of JSON (see StateDump.h)
-//   online ...            ads ...              need the simulated ad networks: refused by this build
+//   online 0|1                                 the internet for the whole run: the platform's
+//                                              reachability and the simulated ad networks' (also
+//                                              true|false)
+//   ads SETTING...                             how the simulated ad networks behave from now on, in the
+//                                              words of engine/ads/AdSettings.h, e.g. ads fill secondary 0,
+//                                              ads rewarded skip, ads consent required, ads reset (an
+//                                              "online" among them moves the platform's reachability too)
 //
 // `#` starts a comment, strings are in double quotes (\" and \\ inside). Messages read "FILE:LINE: ...".
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -78,6 +85,8 @@ struct RunnerOptions {
     std::ostream* out = nullptr;          // dumps; null: standard output
     std::ostream* err = nullptr;          // errors and failed expectations; null: standard error
     const TypeRegistry* types = nullptr;  // types and class-wide fields; null: the process-wide registry
+    // Sets the run's internet reachability (the run knows what it covers); null: `online` is refused.
+    std::function<void(bool online)> set_online;
 };
 
 // Plays scenarios against `engine`, whose scene builder and store the caller has set up. The runner only
@@ -104,6 +113,7 @@ class ScenarioRunner {
     Engine& engine() const { return engine_; }
     const TypeRegistry& types() const { return *types_; }
     float frame_time() const { return frame_time_; }
+    const std::function<void(bool)>& set_online() const { return set_online_; }
 
     // A wait that has not seen its game time pass after this many frames gives up: the game's time scale
     // is too small to ever get there.
@@ -115,6 +125,7 @@ class ScenarioRunner {
     float frame_time_;
     std::ostream* out_;
     std::ostream* err_;
+    std::function<void(bool)> set_online_;
 };
 
 }  // namespace engine::headless

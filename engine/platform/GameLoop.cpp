@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ads/AdNetworks.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/platform/Window.h"
@@ -15,6 +16,12 @@
 namespace engine::platform {
 
 namespace {
+
+// The ad networks hear of the app going to the background and coming back, as a phone would tell them.
+void tell_ads(ads::AppVisibility visibility) {
+    if (Engine* e = Engine::current())
+        if (auto* networks = e->find_service<ads::AdNetworks>()) networks->app_visibility_changed(visibility);
+}
 
 enum Direction { k_left, k_right, k_down, k_up };
 
@@ -109,6 +116,8 @@ EventPump::Result EventPump::poll(InputSink& sink) {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) result.resized = true;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all(sink);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) tell_ads(ads::AppVisibility::background);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) tell_ads(ads::AppVisibility::foreground);
                 break;
             case SDL_KEYDOWN:
                 if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) result.quit = true;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/ads/AdSettings.h"
 #include "engine/platform/PlatformSettings.h"
 
 namespace engine::runtime {
@@ -99,6 +100,18 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
                 return result;
             }
             o.platform = v;
+        } else if (arg == "--ads") {
+            if (!value(v)) return result;
+            ads::AdSettings scratch;
+            std::string why;
+            if (!ads::parse_ad_setting(v, scratch, why)) {
+                result.error = "--ads \"" + std::string(v) + "\": " + why;
+                return result;
+            }
+            o.ads.emplace_back(v);
+        } else if (arg == "--ads-file") {
+            if (!value(v)) return result;
+            o.ads_file = v;
         } else if (arg == "--width" || arg == "--height") {
             if (!value(v)) return result;
             int& size = arg == "--width" ? o.width : o.height;
@@ -152,6 +165,12 @@ std::string usage_text(std::string_view program) {
            "end)\n"
            "  --record FILE         write the windowed play as a scenario that replays it headless\n"
            "  --platform NAME       android (default), iphone, windows-editor or other\n"
+           "  --ads \"SETTING\"       how the simulated ad networks behave, e.g. --ads \"fill 0\" --ads "
+           "\"rewarded\n"
+           "                        skip\"; repeatable, applied in order (the settings are listed in\n"
+           "                        engine/ads/AdSettings.h). \"online 0\" takes the whole device offline.\n"
+           "                        Without any: online, both networks fill after a short wait\n"
+           "  --ads-file FILE       the same settings from a file, one a line, applied before any --ads\n"
            "  --width N, --height N the window's size (default 1280 x 720)\n"
            "  --check-scenes        validate the build list, every scene and every template, then exit\n"
            "  --help                this text\n";

@@ -25,7 +25,10 @@ struct Options {
     double at = 1;           // --at S: game seconds played before the screenshot (without a script)
     std::string record;      // --record FILE: write the player's input as a scenario
     std::string platform;    // --platform NAME: android (default), iphone, windows-editor, other
-    int width = 1280;        // --width N, --height N: the window's size
+    // The simulated ad networks: --ads-file FILE (a settings file), then every --ads "SETTING" in order.
+    std::string ads_file;
+    std::vector<std::string> ads;
+    int width = 1280;  // --width N, --height N: the window's size
     int height = 720;
 };
 

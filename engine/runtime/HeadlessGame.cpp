@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
+#include "engine/ads/AdSimulation.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/ClipLibrary.h"
 #include "engine/audio/SoundSynth.h"
@@ -24,6 +27,32 @@ namespace engine::runtime {
 namespace fs = std::filesystem;
 using headless::RunnerOptions;
 using headless::ScenarioRunner;
+
+bool configure_ads(const Options& options, ServiceSet& services, std::ostream& err) {
+    ads::AdSettings& settings = services.ads().settings();
+    std::string error;
+    if (!options.ads_file.empty()) {
+        std::ifstream in(options.ads_file, std::ios::binary);
+        if (!in) {
+            err << "error: " << options.ads_file << ": cannot open the ad settings file\n";
+            return false;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!ads::parse_ad_settings_text(text.str(), settings, error)) {
+            err << "error: " << options.ads_file << ": " << error << "\n";
+            return false;
+        }
+    }
+    // Each was checked when the command line was read.
+    for (const std::string& setting : options.ads)
+        if (!ads::parse_ad_setting(setting, settings, error)) {
+            err << "error: --ads \"" << setting << "\": " << error << "\n";
+            return false;
+        }
+    services.set_online(settings.online);
+    return true;
+}
 
 bool first_scene(const Options& options, const SceneManager& scenes, std::string_view fallback,
                  SceneEntry& out, std::ostream& err) {
@@ -103,6 +132,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     engine.set_scene_builder(&library);
     engine.set_store(store.get());
     ServiceSet services(engine, nav_cache_folder());
+    if (!configure_ads(options, services, err)) return 1;
 
     SceneEntry first;
     if (!first_scene(options, engine.scenes(), {}, first, err)) return 1;
@@ -120,6 +150,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     runner_options.frame_time = 1.0f / static_cast<float>(options.fps);
     runner_options.out = &out;
     runner_options.err = &err;
+    runner_options.set_online = [&services](bool online) { services.set_online(online); };
     ScenarioRunner runner(engine, runner_options);
     if (!options.script.empty()) return headless::exit_code(runner.run_file(options.script));
 

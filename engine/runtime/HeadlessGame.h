@@ -9,7 +9,16 @@
 #include "engine/core/SceneManager.h"
 #include "engine/runtime/CommandLine.h"
 
+namespace engine {
+class ServiceSet;
+}
+
 namespace engine::runtime {
+
+// Sets the run's simulated ad networks from --ads-file, then every --ads, and the platform's internet
+// reachability with their `online`. False, with the reason written to `err`, when the file cannot be read
+// or holds a bad line (then nothing of it applies).
+bool configure_ads(const Options& options, ServiceSet& services, std::ostream& err);
 
 // The scene a run starts in: --scene-file, else --scene NAME|INDEX, else the scene named `fallback`, else
 // the first of the build list. False, with the reason written to `err`, when there is none.

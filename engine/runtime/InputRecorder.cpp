@@ -53,7 +53,7 @@ T* enabled_component(SceneObject& o) {
 InputRecorder::InputRecorder(Engine& engine, UiInput& input)
     : engine_(engine),
       input_(input),
-      runner_(engine, headless::RunnerOptions{k_frame_time, &runner_out_, &runner_err_, nullptr}) {
+      runner_(engine, headless::RunnerOptions{k_frame_time, &runner_out_, &runner_err_, nullptr, {}}) {
     held_.reserve(16);
     commands_.reserve(16);
 }

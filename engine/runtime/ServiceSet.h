@@ -2,11 +2,14 @@
 //
 // Engine::step_frame runs its phases in a fixed order; within a phase the services run in the order they
 // joined, and this set joins them in the frame's order:
-//   1. begin_frame  input: the frame's platform events into pointers, the touch kit and the axes
+//   1. begin_frame  input: the frame's platform events into pointers, the touch kit and the axes; then the
+//                   ad networks' callbacks posted since the last frame, so the game hears them before any
+//                   start() or update()
 //   2.              (start() of new components)
 //   3. fixed_step   physics: the Bullet step and trigger-enter callbacks, after every fixed_update()
 //   4.-5.           (update(), then delayed calls and routines)
-//   6. frame_step   navigation agents, animation players, camera shake, particles, and audio last so it
+//   6. frame_step   navigation agents, animation players, camera shake, particles, the ad networks' clock
+//                   (answers coming due, the test ad's countdown and close control), and audio last so it
 //                   hears the final poses
 //   7. render       windowed runs: the renderer draws, then the presenter puts the frame on screen
 //   8.              (end of frame: destroys, then a pending scene load)
@@ -28,6 +31,9 @@ class AudioService;
 class ParticleService;
 namespace nav {
 class NavWorld;
+}
+namespace ads {
+class AdSimulation;
 }
 namespace render {
 class GlRenderer;
@@ -54,6 +60,12 @@ class ServiceSet {
     EffectsService& effects() { return *effects_; }
     AudioService& audio() { return *audio_; }
     ParticleService& particles() { return *particles_; }
+    // The simulated ad and consent networks (desktop runs and tests have no others).
+    ads::AdSimulation& ads() { return *ads_; }
+
+    // Internet reachability for the whole run: the platform's setting, which the game checks, and the
+    // simulated networks', which decide whether a request gets through. Kept in step here.
+    void set_online(bool online);
 
   private:
     void join(EngineService& service);
@@ -65,6 +77,7 @@ class ServiceSet {
     std::unique_ptr<AnimationService> animation_;
     std::unique_ptr<EffectsService> effects_;
     std::unique_ptr<ParticleService> particles_;
+    std::unique_ptr<ads::AdSimulation> ads_;
     std::unique_ptr<AudioService> audio_;
     std::vector<EngineService*> joined_;  // in joining order
 };

@@ -174,6 +174,7 @@ int WindowedGame::open() {
     m.engine->set_scene_builder(m.library.get());
     m.engine->set_store(m.store.get());
     m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder());
+    if (!configure_ads(o, *m.services, m.err)) return 1;
     // A screenshot has nothing to hear.
     if (o.screenshot.empty()) m.services->audio().set_device(SdlAudioDevice::open_or_silent());
 
@@ -195,6 +196,7 @@ int WindowedGame::open() {
     ro.frame_time = 1.0f / static_cast<float>(o.fps);
     ro.out = &m.out;
     ro.err = &m.err;
+    ro.set_online = [services = m.services.get()](bool online) { services->set_online(online); };
     m.runner = std::make_unique<headless::ScenarioRunner>(*m.engine, ro);
 
     if (!o.record.empty()) {

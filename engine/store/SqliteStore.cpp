@@ -267,6 +267,7 @@ class SqliteStore final : public ProgressStore {
         }
     }
 
+    using ProgressStore::write_all;
     bool write_all(std::span<const StoreEntry> entries) override {
         if (entries.empty()) return true;
         if (!run(begin_.get())) {

@@ -15,6 +15,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/ReturnToThePlayer.h"
 #include "game/level/CommonScript.h"
@@ -639,11 +640,17 @@ void MyGamePlay::WatchVideoToGetTorchHealth() {
     }
 }
 
-// ---- platform hooks ---------------------------------------------------------------------------------------
+// ---- the advertising controller ---------------------------------------------------------------------------
 
-void MyGamePlay::show_interstitial() {}
-void MyGamePlay::show_rect_banner() {}
-void MyGamePlay::hide_rect_banner() {}
+void MyGamePlay::show_interstitial() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->ShowInterstitialAd();
+}
+void MyGamePlay::show_rect_banner() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->ShowBannerRec();
+}
+void MyGamePlay::hide_rect_banner() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->HideBannerAdRec();
+}
 
 // ---- registration -----------------------------------------------------------------------------------------
 

@@ -178,7 +178,8 @@ TEST_F(Level02Hud, TheScreensAfterAFadeToBlackShowAboveIt) {
          {"Next Level Button"}},
         {"loading",
          "tap \"Play Button\"\nwait 4\ncall LevelScript.Call_TaskComplete\nwait 3.5\n"
-         "tap \"Next Level Button\"\nframes 100\nexpect MyGamePlay.screenConter == 7\n",
+         // the level-clear interstitial covers the screen until it closes itself
+         "wait 7.5\ntap \"Next Level Button\"\nframes 100\nexpect MyGamePlay.screenConter == 7\n",
          {"Loading Title", "Loading Bar"},
          {}},
         {"bitten, with the countdown",
@@ -188,7 +189,9 @@ TEST_F(Level02Hud, TheScreensAfterAFadeToBlackShowAboveIt) {
          {"Another Attempt Button"}},
         {"level failed",
          "tap \"Play Button\"\nwait 4\ncall CommonScript.CallZombieBiteAction\nwait 27\n"
-         "expect MyGamePlay.screenConter == 6\nexpect active \"Fade Overlay\"\n",
+         // the level-failed screen's interstitial covers it until it closes itself
+         "expect MyGamePlay.screenConter == 6\nwait 7.5\nexpect inactive \"Ad Screen\"\n"
+         "expect active \"Fade Overlay\"\n",
          {"Level Failed Title"},
          {"Restart Button", "Menu Button"}},
     };

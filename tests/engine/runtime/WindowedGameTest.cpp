@@ -30,6 +30,8 @@
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/Widgets.h"
 #include "game/GameTypes.h"
+#include "game/ads/GDPRScript.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/player/Controller.h"
 #include "tests/engine/runtime/WindowedTestSupport.h"
 
@@ -256,6 +258,91 @@ TEST_F(Windowed, ARecordedRunReplaysHeadlessToTheSameState) {
     EXPECT_EQ(replay_dump, windowed_dump);
     EXPECT_NE(nlohmann::json::parse(windowed_dump)["object"]["position"].dump(), start_position)
         << "the player moved";
+}
+
+// The simulated networks' screens in the window: the banner drawn in its rect, the rewarded test ad and
+// the consent form over everything, each closed by a click pushed through SDL; the app-open ad comes up when
+// the window gets its focus back.
+TEST_F(Windowed, TestAdsBannersAndTheConsentFormAreDrawnAndClosedWithAClick) {
+    GoogleAdMobControllerUpdate::_instance = {};
+    std::unique_ptr<WindowedGame> game = open(options());
+    if (!game) return;
+    Engine& e = game->engine();
+    const auto seconds = [&](float s) {
+        for (int i = 0; i < static_cast<int>(s * 60); ++i)
+            e.step_frame(1.0f / 60.0f);
+    };
+    const auto rect = [&](const char* name) {
+        return UiLayout::screen_rect(object(*game, name), game->input().screen_size());
+    };
+    // A click as the player makes one; the frames around it deliver the press, the release and its answer.
+    const auto click = [&](const char* name) {
+        const Vec2 at = rect(name).centre();
+        push_mouse(SDL_MOUSEBUTTONDOWN, at);
+        frames(*game, 1);
+        push_mouse(SDL_MOUSEBUTTONUP, at);
+        frames(*game, 2);
+    };
+    const auto near = [](const unsigned char* p, int r, int g, int b) {
+        return std::abs(p[0] - r) < 12 && std::abs(p[1] - g) < 12 && std::abs(p[2] - b) < 12;
+    };
+    seconds(1.5f);
+    GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance();
+    ASSERT_NE(ads, nullptr);
+
+    // The banner: drawn inside its rect and nowhere else.
+    const Image with_banner = capture(*game);
+    ads->HideBanner();
+    const Image without_banner = capture(*game);
+    const Rect banner = rect("Ad Banner");
+    ASSERT_GT(banner.w, 0);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < with_banner.height; ++y)
+        for (int x = 0; x < with_banner.width; ++x)
+            if (!with_banner.same_at(without_banner, x, y))
+                ++(x >= banner.x - 1 && x <= banner.x + banner.w + 1 && y >= banner.y - 1 &&
+                           y <= banner.y + banner.h + 1
+                       ? inside
+                       : outside);
+    EXPECT_GT(inside, static_cast<int>(banner.w * banner.h / 2));
+    EXPECT_EQ(outside, 0);
+    ads->ShowBanner();
+
+    // The rewarded video over the level, closed early by its skip control.
+    ads->ShowRewardedAd_VexaAdPriority();
+    seconds(2.1f);
+    ASSERT_NE(e.find_by_name("Ad Screen"), nullptr);
+    const Image video = capture(*game);
+    EXPECT_TRUE(near(video.at(640, 250), 15, 18, 26)) << "the ad's own screen covers the level";
+    click("Ad Close Button");
+    EXPECT_EQ(e.find_by_name("Ad Screen"), nullptr);
+
+    // The consent form where consent is required (the simulation's rule for the debug region).
+    SceneObject* consent = e.create_object("Consent");
+    consent->add_component<GDPRScript>();
+    seconds(1.2f);
+    ASSERT_NE(e.find_by_name("Consent Form"), nullptr);
+    const Image form = capture(*game);
+    const Rect button = rect("Consent Button");
+    EXPECT_FALSE(
+        form.same_at(video, static_cast<int>(button.centre().x), static_cast<int>(button.centre().y)));
+    click("Consent Button");
+    EXPECT_EQ(e.find_by_name("Consent Form"), nullptr);
+
+    // The app-open ad, loaded, waits for the app to come back to the foreground.
+    ads->RequestAndLoadAppOpenAd();
+    seconds(1);
+    ASSERT_NE(ads->appOpenAd, nullptr);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&focus);
+    frames(*game, 3);
+    EXPECT_EQ(e.find_by_name("Ad Screen"), nullptr);
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&focus);
+    frames(*game, 3);
+    EXPECT_NE(e.find_by_name("Ad Screen"), nullptr) << "back in the foreground";
 }
 
 // Without a display and without the offscreen driver the game says what to do instead.

@@ -95,9 +95,32 @@ void UiInput::begin_frame() {
         drag_release_pending_ = false;
         events_.push_back({EventKind::up, k_drag_pointer, drag_release_at_});
     }
-    for (const Event& e : processing_)
+    handling_ = true;
+    for (const Event& e : processing_) {
         handle(e);
+        if (cancel_pending_) break;  // the rest was meant for a game that has paused or resumed since
+    }
+    handling_ = false;
     processing_.clear();
+    if (cancel_pending_) cancel_pointers();
+}
+
+void UiInput::paused_changed(bool) {
+    if (handling_)
+        cancel_pending_ = true;
+    else
+        cancel_pointers();
+}
+
+void UiInput::cancel_pointers() {
+    cancel_pending_ = false;
+    events_.clear();
+    for (Pointer& p : pointers_)
+        each_control(p.target.get(), [](PointerTarget& c) { c.cancel(); });
+    pointers_.clear();
+    presses_.clear();
+    drag_release_pending_ = false;
+    stick_down_ = false;
 }
 
 UiInput::Pointer* UiInput::find_pointer(int id) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ads/AdNetworks.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/platform/Window.h"
@@ -98,6 +99,12 @@ void EventPump::release_all(InputSink& sink) {
     send_axes(sink);
 }
 
+void EventPump::hide(InputSink& sink, Result& result) {
+    sink.set_paused(true);
+    release_all(sink);
+    result.sight = Result::Sight::hidden;
+}
+
 EventPump::Result EventPump::poll(InputSink& sink) {
     Result result;
     SDL_Event e;
@@ -107,12 +114,31 @@ EventPump::Result EventPump::poll(InputSink& sink) {
                 result.quit = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) result.resized = true;
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all(sink);
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        result.resized = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        hide(sink, result);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        result.sight = Result::Sight::back;
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                hide(sink, result);
                 break;
             case SDL_KEYDOWN:
-                if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) result.quit = true;
-                if (!e.key.repeat) set_key(e.key.keysym.scancode, true, sink);
+                if (e.key.repeat) break;
+                if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||
+                    e.key.keysym.scancode == SDL_SCANCODE_AC_BACK)
+                    sink.set_paused(!sink.paused());
+                set_key(e.key.keysym.scancode, true, sink);
                 break;
             case SDL_KEYUP:
                 set_key(e.key.keysym.scancode, false, sink);
@@ -169,11 +195,14 @@ EventPump::Result EventPump::poll(InputSink& sink) {
 
 struct GameLoop::DirectSink final : InputSink {
     UiInput& input;
-    explicit DirectSink(UiInput& i) : input(i) {}
+    Engine& engine;
+    DirectSink(UiInput& i, Engine& e) : input(i), engine(e) {}
     void pointer_down(int id, Vec2 p) override { input.pointer_down(id, p); }
     void pointer_move(int id, Vec2 p) override { input.pointer_move(id, p); }
     void pointer_up(int id, Vec2 p) override { input.pointer_up(id, p); }
     void axis(std::string_view name, float value) override { input.set_axis(name, value); }
+    bool paused() const override { return engine.paused(); }
+    void set_paused(bool paused) override { engine.set_paused(paused); }
 };
 
 GameLoop::GameLoop(Window& window, Engine& engine, UiInput& input, render::GlRenderer* renderer)
@@ -190,11 +219,16 @@ void GameLoop::sync_size() {
 }
 
 bool GameLoop::frame() {
-    DirectSink direct(input_);
+    DirectSink direct(input_, engine_);
     InputSink& sink = recorder_ ? static_cast<InputSink&>(*recorder_) : direct;
     const EventPump::Result events = pump_.poll(sink);
     if (events.resized) sync_size();
     if (events.quit || quit_requested()) return false;
+    if (events.sight != EventPump::Result::Sight::unchanged) {
+        const bool hidden = events.sight == EventPump::Result::Sight::hidden;
+        if (hidden != out_of_sight_) tell_ads(hidden);
+        out_of_sight_ = hidden;
+    }
 
     engine_.set_rendering(renderer_ != nullptr);
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -219,6 +253,11 @@ bool GameLoop::frame() {
     last_counter_ = now;
     window_.swap();
     return !quit_requested();
+}
+
+void GameLoop::tell_ads(bool hidden) {
+    if (auto* ads = engine_.find_service<ads::AdNetworks>())
+        ads->app_visibility_changed(hidden ? ads::AppVisibility::background : ads::AppVisibility::foreground);
 }
 
 void GameLoop::run() {

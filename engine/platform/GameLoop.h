@@ -2,7 +2,9 @@
 //
 // Input, as the game sees it on the desktop: the mouse is pointer 0 and each finger a pointer of its own
 // (ids from 1 upward, reused once lifted), at drawable pixels, y down; W/A/S/D and the arrow keys feed the
-// "Horizontal" and "Vertical" axes; Escape or closing the window ends the game.
+// "Horizontal" and "Vertical" axes. Escape (a phone's back key) pauses the game and a second one resumes
+// it; losing focus (a phone going to the background, a window minimised) pauses it too. Closing the window
+// ends the game.
 //
 // The engine's fixed physics step runs inside Engine::step_frame; frames are not interpolated between fixed
 // steps (the step is small next to a frame at 60 Hz, and what the player sees is where the bodies are).
@@ -33,6 +35,9 @@ class InputSink {
     virtual void pointer_move(int pointer_id, Vec2 pixel) = 0;
     virtual void pointer_up(int pointer_id, Vec2 pixel) = 0;
     virtual void axis(std::string_view name, float value) = 0;
+    // The engine's pause, as the game will see it once the input so far has been played.
+    virtual bool paused() const = 0;
+    virtual void set_paused(bool paused) = 0;
 };
 
 // Input that is recorded as it is played: it takes the frame's input, then steps the game itself in fixed
@@ -53,13 +58,18 @@ class EventPump {
     explicit EventPump(Window& window);
 
     struct Result {
-        bool quit = false;     // the window was closed or Escape pressed
+        bool quit = false;     // the window was closed
         bool resized = false;  // the drawable size changed
+        // The last change of the window's being in sight: focus lost, minimised or sent to the background
+        // (which pauses the game), or focus regained.
+        enum class Sight { unchanged, hidden, back } sight = Sight::unchanged;
     };
     // Handles every waiting event.
     Result poll(InputSink& sink);
     // Lets go of every pointer and key held (the window lost focus).
     void release_all(InputSink& sink);
+    // Pauses and lets go of everything held: the game is out of the player's sight.
+    void hide(InputSink& sink, Result& result);
 
   private:
     struct Finger {
@@ -98,7 +108,7 @@ class GameLoop {
     static constexpr int k_max_catch_up = 6;
 
     // One frame: events, the engine's frame (measured time, clamped), render, swap. False once the game
-    // should end (window closed, Escape, platform::quit()).
+    // should end (window closed, platform::quit()).
     bool frame();
     // Frames until the game ends.
     void run();
@@ -107,6 +117,8 @@ class GameLoop {
 
   private:
     struct DirectSink;
+    // The ad networks hear of the game leaving the player's sight and coming back.
+    void tell_ads(bool hidden);
 
     Window& window_;
     Engine& engine_;
@@ -114,6 +126,7 @@ class GameLoop {
     render::GlRenderer* renderer_;
     RecordingSink* recorder_ = nullptr;
     EventPump pump_;
+    bool out_of_sight_ = false;
     uint64_t last_counter_ = 0;
     double fixed_clock_ = 0;  // recording: real time not yet stepped
 };

@@ -167,6 +167,19 @@ void InputRecorder::axis(std::string_view name, float value) {
     commands_.push_back("axis " + scenario_string(name) + " " + number_text(value, 3));
 }
 
+bool InputRecorder::paused() const {
+    return pause_command_ >= 0 ? pause_command_ == 1 : engine_.paused();
+}
+
+void InputRecorder::set_paused(bool paused) {
+    if (paused == this->paused()) return;
+    flush_drag();  // moved before the pause: played before it too
+    commands_.push_back(paused ? "pause on" : "pause off");
+    pause_command_ = paused ? 1 : 0;
+    held_.clear();
+    stick_command_ = -1;
+}
+
 bool InputRecorder::play(const std::string& command, int& stepped) {
     runner_err_.str({});
     const headless::Outcome outcome = runner_.run_text(command, path_);
@@ -190,15 +203,18 @@ void InputRecorder::write(const std::string& line) {
     if (!file_) write_failed_ = true;
 }
 
-void InputRecorder::end_frame(int steps) {
+void InputRecorder::flush_drag() {
     // Whole hundredths of a pixel: what is written is what is played; the rest waits for the next frame.
-    if (drag_ != Vec2{}) {
-        const std::string x = number_text(drag_.x, 2), y = number_text(drag_.y, 2);
-        if (x != "0" || y != "0") {
-            commands_.push_back("drag " + x + " " + y);
-            drag_ = drag_ - Vec2{std::stof(x), std::stof(y)};
-        }
+    if (drag_ == Vec2{}) return;
+    const std::string x = number_text(drag_.x, 2), y = number_text(drag_.y, 2);
+    if (x != "0" || y != "0") {
+        commands_.push_back("drag " + x + " " + y);
+        drag_ = drag_ - Vec2{std::stof(x), std::stof(y)};
     }
+}
+
+void InputRecorder::end_frame(int steps) {
+    flush_drag();
     int stepped = 0;
     for (const std::string& command : commands_) {
         if (!play(command, stepped)) continue;
@@ -208,6 +224,7 @@ void InputRecorder::end_frame(int steps) {
     }
     commands_.clear();
     stick_command_ = -1;
+    pause_command_ = -1;
     for (Held& h : held_)
         h.down_command = -1;
     // A frame with no stepping command still is a frame.

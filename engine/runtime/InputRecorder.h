@@ -2,8 +2,8 @@
 //
 // Replays match because the recorded run itself goes through the scenario commands: each frame the
 // player's pointers and keys become commands (`stick`, `drag`, `tap`/`down`/`up` on the control pressed,
-// `axis`), which are played through a ScenarioRunner and written out, and every frame is a fixed 1/60 s
-// frame. The file is exactly what ran: commands and the frames between them.
+// `axis`, `pause`), which are played through a ScenarioRunner and written out, and every frame is a fixed
+// 1/60 s frame. The file is exactly what ran: commands and the frames between them.
 //
 // What a pointer does is decided where it presses: on a Joystick it holds the stick (its offset from the
 // stick's centre, as a deflection); on a TouchField it drags (pixels moved each frame); on any other
@@ -41,6 +41,9 @@ class InputRecorder final : public platform::RecordingSink {
     void pointer_move(int pointer_id, Vec2 pixel) override;
     void pointer_up(int pointer_id, Vec2 pixel) override;
     void axis(std::string_view name, float value) override;
+    bool paused() const override;
+    // A `pause on` or `pause off`; the pause lets go of every pointer held.
+    void set_paused(bool paused) override;
 
     // Plays this frame's commands and steps `steps` frames of 1/60 s (a tap, down or up steps the frame it
     // delivers, and counts as one of them). More than one: the windowed game catching up with the clock.
@@ -64,6 +67,7 @@ class InputRecorder final : public platform::RecordingSink {
 
     Held* find(int id);
     void set_stick_command(Vec2 pixel, bool letting_go);
+    void flush_drag();
     bool play(const std::string& command, int& stepped);
     void write(const std::string& line);
 
@@ -79,6 +83,7 @@ class InputRecorder final : public platform::RecordingSink {
     std::vector<std::string> commands_;  // this frame's, in order
     int stick_command_ = -1;             // index of this frame's `stick` in commands_
     Vec2 drag_;                          // this frame's drag (pixels, y up), not yet written
+    int pause_command_ = -1;             // this frame's last pause command: 1 on, 0 off; -1 none
     uint64_t pending_frames_ = 0;        // stepped, not yet written
     uint64_t first_frame_ = 0;
 };

@@ -2,7 +2,8 @@
 //
 // Engine::step_frame runs its phases in a fixed order; within a phase the services run in the order they
 // joined, and this set joins them in the frame's order:
-//   1. begin_frame  input: the frame's platform events into pointers, the touch kit and the axes
+//   1. begin_frame  input: the frame's platform events into pointers, the touch kit and the axes; then
+//                   the pause menu sets the speakers (both also run while the engine is paused)
 //   2.              (start() of new components)
 //   3. fixed_step   physics: the Bullet step and trigger-enter callbacks, after every fixed_update()
 //   4.-5.           (update(), then delayed calls and routines)
@@ -26,6 +27,7 @@ class AnimationService;
 class EffectsService;
 class AudioService;
 class ParticleService;
+class PauseMenu;
 namespace nav {
 class NavWorld;
 }
@@ -54,12 +56,14 @@ class ServiceSet {
     EffectsService& effects() { return *effects_; }
     AudioService& audio() { return *audio_; }
     ParticleService& particles() { return *particles_; }
+    PauseMenu& pause_menu() { return *pause_menu_; }
 
   private:
     void join(EngineService& service);
 
     Engine& engine_;
     std::unique_ptr<UiInput> input_;
+    std::unique_ptr<PauseMenu> pause_menu_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<nav::NavWorld> nav_;
     std::unique_ptr<AnimationService> animation_;

@@ -47,6 +47,8 @@ struct IgnoredInput final : InputSink {
     void pointer_move(int, Vec2) override {}
     void pointer_up(int, Vec2) override {}
     void axis(std::string_view, float) override {}
+    bool paused() const override { return false; }
+    void set_paused(bool) override {}
 };
 
 // Puts each frame a scenario draws on screen (the scenario steps the engine itself), and keeps the window

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,6 +32,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/GameTypes.h"
 #include "game/player/Controller.h"
+#include "tests/engine/runtime/StaticsSnapshot.h"
 
 namespace engine::test {
 namespace {
@@ -46,22 +48,6 @@ struct Image {
         const unsigned char *a = at(x, y), *b = o.at(x, y);
         return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
     }
-};
-
-// Every class-wide field, so a second run in this process starts where the first did.
-class StaticsSnapshot {
-  public:
-    StaticsSnapshot() {
-        for (const StaticFieldInfo& s : registry().statics())
-            values_.push_back(s.get());
-    }
-    void restore() const {
-        for (size_t i = 0; i < values_.size(); ++i)
-            registry().statics()[i].set(values_[i]);
-    }
-
-  private:
-    std::vector<FieldValue> values_;
 };
 
 class Windowed : public ::testing::Test {
@@ -254,7 +240,7 @@ TEST_F(Windowed, AClickOnADrawnButtonReachesItsBinding) {
     EXPECT_FLOAT_EQ(controller->cameraDistance, 5.0f);
 }
 
-TEST_F(Windowed, KeysHoldTheAxesAndEscapeEndsTheGame) {
+TEST_F(Windowed, KeysHoldTheAxes) {
     std::unique_ptr<WindowedGame> game = open(options());
     if (!game) return;
     push_key(SDL_KEYDOWN, SDL_SCANCODE_W);
@@ -267,7 +253,56 @@ TEST_F(Windowed, KeysHoldTheAxesAndEscapeEndsTheGame) {
     frames(*game, 1);
     EXPECT_FLOAT_EQ(game->input().axis("Vertical"), 0);
     EXPECT_FLOAT_EQ(game->input().axis("Horizontal"), 0);
-    push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+}
+
+// Escape and a phone's back key pause and resume, losing sight of the window pauses; closing it ends the
+// game, paused or not.
+TEST_F(Windowed, EscapeAndLosingFocusPauseAndClosingTheWindowEnds) {
+    std::unique_ptr<WindowedGame> game = open(options());
+    if (!game) return;
+    frames(*game, 2);
+    auto key = [](SDL_Scancode k) {
+        return [k] {
+            push_key(SDL_KEYDOWN, k);
+            push_key(SDL_KEYUP, k);
+        };
+    };
+    auto window_event = [](SDL_WindowEventID id) {
+        return [id] {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = static_cast<Uint8>(id);
+            SDL_PushEvent(&e);
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> push;
+        bool paused;
+    } steps[] = {
+        {"Escape", key(SDL_SCANCODE_ESCAPE), true},
+        {"Escape again", key(SDL_SCANCODE_ESCAPE), false},
+        {"the back key", key(SDL_SCANCODE_AC_BACK), true},
+        {"the back key again", key(SDL_SCANCODE_AC_BACK), false},
+        {"focus lost", window_event(SDL_WINDOWEVENT_FOCUS_LOST), true},
+        {"focus back: still paused", window_event(SDL_WINDOWEVENT_FOCUS_GAINED), true},
+        {"Escape resumes", key(SDL_SCANCODE_ESCAPE), false},
+        {"minimised", window_event(SDL_WINDOWEVENT_MINIMIZED), true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const double time = game->engine().time().time();
+        step.push();
+        frames(*game, 3);
+        EXPECT_EQ(game->engine().paused(), step.paused);
+        EXPECT_EQ(game->engine().time().time() > time, !step.paused) << "game time moves only unpaused";
+        SceneObject* menu = game->engine().find_by_name_any("Pause Menu");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->active_in_hierarchy(), step.paused);
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
     EXPECT_FALSE(game->frame());
 }
 
@@ -333,7 +368,13 @@ TEST_F(Windowed, ARecordedRunReplaysHeadlessToTheSameState) {
         const Rect view = UiLayout::screen_rect(object(*game, "View 2 Button"), ui.screen_size());
 
         push_key(SDL_KEYDOWN, SDL_SCANCODE_W);  // walk forward on the keys
-        frames(*game, 40);
+        frames(*game, 20);
+        push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);  // pause half-way, and resume from the pause menu
+        frames(*game, 10);
+        const Rect resume = UiLayout::screen_rect(object(*game, "Pause Resume Button"), ui.screen_size());
+        push_mouse(SDL_MOUSEBUTTONDOWN, resume.centre());
+        push_mouse(SDL_MOUSEBUTTONUP, resume.centre());
+        frames(*game, 20);
         push_key(SDL_KEYUP, SDL_SCANCODE_W);
         push_mouse(SDL_MOUSEBUTTONDOWN, stick.centre() + Vec2{stick.w * 0.3f, 0});  // then on the stick
         frames(*game, 10);
@@ -357,8 +398,8 @@ TEST_F(Windowed, ARecordedRunReplaysHeadlessToTheSameState) {
     std::stringstream recorded;
     recorded << in.rdbuf();
     const std::string script = recorded.str();
-    for (const char* command :
-         {"\naxis \"Vertical\" 1\n", "\nstick ", "\ndrag ", "\ntap \"View 2 Button\"\n"})
+    for (const char* command : {"\naxis \"Vertical\" 1\n", "\npause on\n", "\ntap \"Pause Resume Button\"\n",
+                                "\nstick ", "\ndrag ", "\ntap \"View 2 Button\"\n"})
         EXPECT_NE(script.find(command), std::string::npos) << command << " in\n" << script;
 
     // The replay: the recorded file with a dump of the player at its end, from the same statics and seed.

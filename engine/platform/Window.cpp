@@ -37,9 +37,12 @@ struct Window::Impl {
     SDL_GLContext context = nullptr;
     bool gles = true;
 
+    bool controllers = false;  // the game-controller subsystem is ours to close
+
     ~Impl() {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
+        if (controllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
@@ -117,6 +120,12 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     if (settings.vsync && SDL_GL_SetSwapInterval(1) != 0)
         log::info("vsync is not available: %s", SDL_GetError());
 
+    // Game controllers come with the window: their events arrive in its event queue.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        impl->controllers = true;
+    else
+        log::info("no game controllers: %s", SDL_GetError());
+
     std::unique_ptr<Window> w(new Window(std::move(impl)));
     set_screen_sleep(screen_sleep());  // a setting made before the window opened takes effect now
     log::info("window %dx%d on \"%s\": %s", settings.width, settings.height, driver,
@@ -158,6 +167,13 @@ void Window::window_size(int& width, int& height) const {
 
 void Window::swap() {
     SDL_GL_SwapWindow(impl_->window);
+}
+
+void Window::set_pointer_captured(bool captured) {
+    const SDL_bool on = captured ? SDL_TRUE : SDL_FALSE;
+    if (SDL_SetRelativeMouseMode(on) == 0) return;
+    SDL_SetWindowGrab(impl_->window, on);
+    SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
 }
 
 }  // namespace engine::platform

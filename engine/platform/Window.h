@@ -41,6 +41,10 @@ class Window {
 
     void swap();
 
+    // Keeps the mouse to the window for looking around: relative motion with the cursor hidden, or where
+    // the platform has no relative mode, the cursor held in the window and hidden.
+    void set_pointer_captured(bool captured);
+
   private:
     struct Impl;
     explicit Window(std::unique_ptr<Impl> impl);

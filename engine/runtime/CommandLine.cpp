@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/platform/Controls.h"
 #include "engine/platform/PlatformSettings.h"
 
 namespace engine::runtime {
@@ -149,7 +150,10 @@ std::string usage_text(std::string_view program) {
            "  --platform NAME       android (default), iphone, windows-editor or other\n"
            "  --width N, --height N the window's size (default 1280 x 720)\n"
            "  --check-scenes        validate the build list, every scene and every template, then exit\n"
-           "  --help                this text\n";
+           "  --help                this text\n"
+           "\n"
+           "controls in the window (touches and the mouse work the on-screen controls too):\n" +
+           platform::controls_text();
 }
 
 }  // namespace engine::runtime

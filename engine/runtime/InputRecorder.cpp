@@ -154,13 +154,40 @@ void InputRecorder::pointer_up(int pointer_id, Vec2 pixel) {
     if (!h) return;
     pointer_move(pointer_id, pixel);
     if (h->role == Role::stick) set_stick_command(pixel, true);
-    if (h->role == Role::control) {
-        if (h->down_command >= 0)
-            commands_[static_cast<size_t>(h->down_command)] = "tap " + scenario_string(h->control);
+    let_go(*h);
+}
+
+void InputRecorder::let_go(Held& h) {
+    if (h.role == Role::control) {
+        if (h.down_command >= 0)
+            commands_[static_cast<size_t>(h.down_command)] = "tap " + scenario_string(h.control);
         else
-            commands_.push_back("up " + scenario_string(h->control));
+            commands_.push_back("up " + scenario_string(h.control));
     }
-    held_.erase(held_.begin() + (h - held_.data()));
+    held_.erase(held_.begin() + (&h - held_.data()));
+}
+
+bool InputRecorder::press_control(std::string_view name) {
+    Held h;
+    h.id = next_key_id_--;
+    h.role = Role::control;
+    h.control = name;
+    h.down_command = static_cast<int>(commands_.size());
+    commands_.push_back("down " + scenario_string(name));
+    held_.push_back(std::move(h));
+    return true;
+}
+
+void InputRecorder::release_control(std::string_view name) {
+    for (Held& h : held_)
+        if (h.id < 0 && h.control == name) {
+            let_go(h);
+            return;
+        }
+}
+
+bool InputRecorder::looks_at(Vec2 pixel) {
+    return input_.drag_area_at(pixel) != nullptr;
 }
 
 void InputRecorder::axis(std::string_view name, float value) {

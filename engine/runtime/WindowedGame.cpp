@@ -47,6 +47,10 @@ struct IgnoredInput final : InputSink {
     void pointer_move(int, Vec2) override {}
     void pointer_up(int, Vec2) override {}
     void axis(std::string_view, float) override {}
+    bool press_control(std::string_view) override { return false; }
+    void release_control(std::string_view) override {}
+    void look(Vec2) override {}
+    bool looks_at(Vec2) override { return false; }
     bool paused() const override { return false; }
     void set_paused(bool) override {}
 };
@@ -133,6 +137,9 @@ UiInput& WindowedGame::input() {
 }
 Window& WindowedGame::window() {
     return *impl_->window;
+}
+GameLoop& WindowedGame::loop() {
+    return *impl_->loop;
 }
 render::GlRenderer& WindowedGame::renderer() {
     return *impl_->renderer;

@@ -208,6 +208,12 @@ SceneObject* UiInput::press_target_at(Vec2 pixel) {
     return nullptr;
 }
 
+TouchField* UiInput::drag_area_at(Vec2 pixel) {
+    SceneObject* target = press_target_at(pixel);
+    TouchField* field = target ? target->get_component<TouchField>() : nullptr;
+    return field && field->is_active_and_enabled() ? field : nullptr;
+}
+
 // --- scripted input ----------------------------------------------------------------------------------------
 
 bool UiInput::check_target(SceneObject& target, Vec2& at, std::string& why_not) {

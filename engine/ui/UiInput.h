@@ -33,6 +33,7 @@ namespace engine {
 
 class Canvas;
 class Joystick;
+class TouchField;
 
 class UiInput : public EngineService {
   public:
@@ -60,6 +61,8 @@ class UiInput : public EngineService {
     SceneObject* hit_test(Vec2 pixel);
     // The object a press at the point goes to: the hit or its nearest ancestor with enabled controls.
     SceneObject* press_target_at(Vec2 pixel);
+    // The drag area a press at the point would hold: the press target's enabled TouchField, or null.
+    TouchField* drag_area_at(Vec2 pixel);
     bool is_down(int pointer_id) const;
     size_t pointers_down() const { return pointers_.size(); }
 

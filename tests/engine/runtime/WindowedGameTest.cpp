@@ -33,112 +33,12 @@
 #include "game/GameTypes.h"
 #include "game/player/Controller.h"
 #include "tests/engine/runtime/StaticsSnapshot.h"
+#include "tests/engine/runtime/WindowedTestSupport.h"
 
 namespace engine::test {
 namespace {
 
-namespace fs = std::filesystem;
 using runtime::WindowedGame;
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    const unsigned char* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
-    bool same_at(const Image& o, int x, int y) const {
-        const unsigned char *a = at(x, y), *b = o.at(x, y);
-        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-    }
-};
-
-class Windowed : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        // Before SDL starts: draw off-screen, and play sound into nothing.
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        register_game_types();
-        register_render_types();
-    }
-
-    Windowed() {
-        dir = fs::temp_directory_path() / ("morvane-windowed-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        log::clear_history();
-        was_quiet = log::set_quiet(true);
-        platform::reset_settings();
-    }
-    ~Windowed() override {
-        log::set_quiet(was_quiet);
-        fs::remove_all(dir);
-    }
-
-    runtime::Options options() const {
-        runtime::Options o;
-        o.scene = "Level 2";
-        o.store_path = (dir / "progress.db").string();
-        return o;
-    }
-
-    // The game, open in level 2; null when it could not open (the test is then failed, or skipped when
-    // there is no GL here at all).
-    std::unique_ptr<WindowedGame> open(const runtime::Options& o) {
-        auto game = std::make_unique<WindowedGame>(o, out, err);
-        if (game->open() == 0) return game;
-        if (err.str().find("cannot make an OpenGL context") != std::string::npos)
-            skip("no GL context on this machine: " + err.str());
-        else
-            ADD_FAILURE() << "the windowed game did not open: " << err.str();
-        return nullptr;
-    }
-    void skip(const std::string& why) { GTEST_SKIP() << why; }
-
-    SceneObject& object(WindowedGame& game, const char* name) {
-        SceneObject* o = game.engine().find_by_name_any(name);
-        EXPECT_NE(o, nullptr) << name;
-        return *o;
-    }
-
-    static Image capture(WindowedGame& game) {
-        Image image;
-        EXPECT_TRUE(game.capture(image.rgba, image.width, image.height));
-        return image;
-    }
-
-    static void push_mouse(Uint32 type, Vec2 at) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.x = static_cast<int>(at.x);
-            e.motion.y = static_cast<int>(at.y);
-            e.motion.state = SDL_BUTTON_LMASK;
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = static_cast<int>(at.x);
-            e.button.y = static_cast<int>(at.y);
-        }
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
-    static void push_key(Uint32 type, SDL_Scancode key) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = key;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(key);
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
-    static void frames(WindowedGame& game, int n) {
-        for (int i = 0; i < n; ++i)
-            ASSERT_TRUE(game.frame());
-    }
-
-    fs::path dir;
-    std::ostringstream out, err;
-    bool was_quiet = false;
-};
 
 TEST_F(Windowed, TheWindowOpensWithAnEs3ContextAtTheAskedSize) {
     platform::WindowSettings ws;
@@ -199,9 +99,9 @@ TEST_F(Windowed, TheHudStickIsDrawnWhereTheLayoutPutsIt) {
     image->set_enabled(
         true);  // when the level shows its stick is the game's business; here: where it is drawn
 
-    const Image with = capture(*game);
+    const Picture with = capture(*game);
     image->set_enabled(false);
-    const Image without = capture(*game);
+    const Picture without = capture(*game);
     ASSERT_EQ(with.width, 1280);
     ASSERT_EQ(with.height, 720);
     ASSERT_EQ(without.width, with.width);
@@ -314,7 +214,7 @@ TEST_F(Windowed, AResizedWindowResizesTheLayout) {
     SDL_SetWindowSize(window, 960, 540);
     frames(*game, 1);
     EXPECT_EQ(game->input().screen_size(), (Vec2{960, 540}));
-    const Image image = capture(*game);
+    const Picture image = capture(*game);
     EXPECT_EQ(image.width, 960);
     EXPECT_EQ(image.height, 540);
 }
@@ -381,12 +281,17 @@ TEST_F(Windowed, ARecordedRunReplaysHeadlessToTheSameState) {
         push_mouse(SDL_MOUSEMOTION, stick.centre() + Vec2{stick.w * 0.2f, -stick.h * 0.4f});
         frames(*game, 30);
         push_mouse(SDL_MOUSEBUTTONUP, stick.centre());
-        push_mouse(SDL_MOUSEBUTTONDOWN, look.centre());  // look around
-        for (int i = 1; i <= 8; ++i) {
-            push_mouse(SDL_MOUSEMOTION, look.centre() + Vec2{7.0f * i, 2.0f * i});
+        push_key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT);  // a key presses the run control
+        push_key(SDL_KEYUP, SDL_SCANCODE_LSHIFT);
+        push_mouse(SDL_MOUSEBUTTONDOWN, look.centre());  // a click on the view captures the pointer
+        push_mouse(SDL_MOUSEBUTTONUP, look.centre());
+        for (int i = 1; i <= 8; ++i) {  // to look around
+            push_mouse(SDL_MOUSEMOTION, look.centre(), 0, Vec2{7, 2});
             frames(*game, 1);
         }
-        push_mouse(SDL_MOUSEBUTTONUP, look.centre() + Vec2{56, 16});
+        push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);  // Escape lets go of it (and pauses)
+        push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+        frames(*game, 1);
         push_mouse(SDL_MOUSEBUTTONDOWN, view.centre());  // and change the view
         push_mouse(SDL_MOUSEBUTTONUP, view.centre());
         frames(*game, 20);
@@ -399,7 +304,7 @@ TEST_F(Windowed, ARecordedRunReplaysHeadlessToTheSameState) {
     recorded << in.rdbuf();
     const std::string script = recorded.str();
     for (const char* command : {"\naxis \"Vertical\" 1\n", "\npause on\n", "\ntap \"Pause Resume Button\"\n",
-                                "\nstick ", "\ndrag ", "\ntap \"View 2 Button\"\n"})
+                                "\nstick ", "\ntap \"Run Button\"\n", "\ndrag ", "\ntap \"View 2 Button\"\n"})
         EXPECT_NE(script.find(command), std::string::npos) << command << " in\n" << script;
 
     // The replay: the recorded file with a dump of the player at its end, from the same statics and seed.

@@ -177,9 +177,14 @@ void EventPump::hide(InputSink& sink, Result& result) {
     result.sight = Result::Sight::hidden;
 }
 
-void EventPump::key_down(int scancode, InputSink& sink) {
+void EventPump::key_down(int scancode, uint16_t modifiers, InputSink& sink, Result& result) {
     if (scancode == SDL_SCANCODE_ESCAPE || scancode == SDL_SCANCODE_AC_BACK) {
         set_paused(sink, !sink.paused());
+        return;
+    }
+    const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+    if (scancode == SDL_SCANCODE_F11 || (enter && (modifiers & KMOD_ALT) != 0)) {
+        result.toggle_fullscreen = !result.toggle_fullscreen;  // twice in one frame is no change
         return;
     }
     if (!set_walk_key(scancode, true)) controls_->key(static_cast<SDL_Scancode>(scancode), true, sink);
@@ -271,7 +276,7 @@ EventPump::Result EventPump::poll(InputSink& sink) {
                 hide(sink, result);
                 break;
             case SDL_KEYDOWN:
-                if (!e.key.repeat) key_down(e.key.keysym.scancode, sink);
+                if (!e.key.repeat) key_down(e.key.keysym.scancode, e.key.keysym.mod, sink, result);
                 break;
             case SDL_KEYUP:
                 if (!set_walk_key(e.key.keysym.scancode, false))

@@ -7,7 +7,8 @@
 // the drag area has captured the pointer (a captured pointer's left button fires), mouse motion moves the
 // drag area; so does the right stick. Escape (a phone's back key, a controller's Start) pauses the game,
 // letting go of the pointer, and a second one resumes it; losing focus (a phone going to the background, a
-// window minimised) pauses it too. Closing the window ends the game.
+// window minimised) pauses it too. F11 or Alt+Enter switch full screen on and off. Closing the window
+// ends the game.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +57,9 @@ class EventPump {
     EventPump& operator=(const EventPump&) = delete;
 
     struct Result {
-        bool quit = false;     // the window was closed
-        bool resized = false;  // the drawable size changed
+        bool quit = false;               // the window was closed
+        bool resized = false;            // the drawable size changed
+        bool toggle_fullscreen = false;  // F11 or Alt+Enter
         // The last change of the window's being in sight: focus lost, minimised or sent to the background
         // (which pauses the game), or focus regained.
         enum class Sight { unchanged, hidden, back } sight = Sight::unchanged;
@@ -89,7 +91,7 @@ class EventPump {
     void set_paused(InputSink& sink, bool paused);
     void hide(InputSink& sink, Result& result);
     void capture(bool on);
-    void key_down(int scancode, InputSink& sink);
+    void key_down(int scancode, uint16_t modifiers, InputSink& sink, Result& result);
     void mouse_button(int button, bool down, Vec2 at, InputSink& sink);
     void controller_axis(int axis, int16_t value, InputSink& sink);
     void controller_button(int button, bool down, InputSink& sink);

@@ -55,7 +55,8 @@ GameLoop::GameLoop(Window& window, Engine& engine, UiInput& input, render::GlRen
       input_(input),
       renderer_(renderer),
       pump_(window),
-      direct_(std::make_unique<DirectSink>(input, engine)) {
+      direct_(std::make_unique<DirectSink>(input, engine)),
+      pacer_(window.refresh_rate(), window.vsync()) {
     sync_size();
 }
 
@@ -70,13 +71,18 @@ void GameLoop::sync_size() {
 }
 
 bool GameLoop::frame() {
+    const uint64_t frame_start = SDL_GetPerformanceCounter();
     if (engine_.scenes().active_name() != scene_) {
         scene_ = engine_.scenes().active_name();
         pump_.scene_changed();
     }
     InputSink& sink = recorder_ ? static_cast<InputSink&>(*recorder_) : *direct_;
     const EventPump::Result events = pump_.poll(sink);
-    if (events.resized) sync_size();
+    if (events.toggle_fullscreen) window_.set_fullscreen(!window_.fullscreen());
+    if (events.resized || events.toggle_fullscreen) {
+        sync_size();
+        pacer_.set_display(window_.refresh_rate(), window_.vsync());  // perhaps another display now
+    }
     if (events.quit || quit_requested()) return false;
     if (events.sight != EventPump::Result::Sight::unchanged) {
         const bool hidden = events.sight == EventPump::Result::Sight::hidden;
@@ -106,6 +112,13 @@ bool GameLoop::frame() {
     }
     last_counter_ = now;
     window_.swap();
+    // A recording keeps its own time: it waits for each fixed frame above.
+    if (!recorder_) {
+        const double sleep =
+            pacer_.sleep_after(static_cast<double>(frame_start) / frequency,
+                               static_cast<double>(SDL_GetPerformanceCounter()) / frequency, out_of_sight_);
+        if (sleep > 0) SDL_Delay(static_cast<Uint32>(sleep * 1000));
+    }
     return !quit_requested();
 }
 

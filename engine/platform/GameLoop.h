@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/platform/EventPump.h"
+#include "engine/platform/FramePacer.h"
 
 namespace engine {
 class Engine;
@@ -46,8 +47,9 @@ class GameLoop {
     void set_recorder(RecordingSink* recorder) { recorder_ = recorder; }
     static constexpr int k_max_catch_up = 6;
 
-    // One frame: events, the engine's frame (measured time, clamped), render, swap. False once the game
-    // should end (window closed, platform::quit()).
+    // One frame: events, the engine's frame (measured time, clamped), render, swap, and the sleep that
+    // holds frames to the display where vsync does not. False once the game should end (window closed,
+    // platform::quit()).
     bool frame();
     // Frames until the game ends.
     void run();
@@ -55,6 +57,7 @@ class GameLoop {
     void sync_size();
 
     EventPump& events() { return pump_; }
+    const FramePacer& pacer() const { return pacer_; }
 
   private:
     struct DirectSink;
@@ -68,6 +71,7 @@ class GameLoop {
     RecordingSink* recorder_ = nullptr;
     EventPump pump_;
     std::unique_ptr<DirectSink> direct_;
+    FramePacer pacer_;
     std::string scene_;  // the scene the toggling keys were last started for
     bool out_of_sight_ = false;
     uint64_t last_counter_ = 0;

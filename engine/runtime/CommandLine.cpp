@@ -38,6 +38,8 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
             o.help = true;
         } else if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--fullscreen") {
+            o.fullscreen = true;
         } else if (arg == "--check-scenes") {
             o.check_scenes = true;
         } else if (arg == "--scene") {
@@ -112,6 +114,8 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
         result.error = "--scene and --scene-file cannot be used together";
     else if (o.headless && !o.screenshot.empty())
         result.error = "--screenshot needs the window: leave out --headless";
+    else if (o.headless && o.fullscreen)
+        result.error = "--fullscreen needs the window: leave out --headless";
     else if (o.headless && !o.record.empty())
         result.error = "--record records windowed play: leave out --headless";
     else if (!o.record.empty() && (!o.script.empty() || !o.screenshot.empty()))
@@ -149,6 +153,7 @@ std::string usage_text(std::string_view program) {
            "  --record FILE         write the windowed play as a scenario that replays it headless\n"
            "  --platform NAME       android (default), iphone, windows-editor or other\n"
            "  --width N, --height N the window's size (default 1280 x 720)\n"
+           "  --fullscreen          play on the whole screen (F11 or Alt+Enter switch while playing)\n"
            "  --check-scenes        validate the build list, every scene and every template, then exit\n"
            "  --help                this text\n"
            "\n"

@@ -27,6 +27,7 @@ struct Options {
     std::string platform;    // --platform NAME: android (default), iphone, windows-editor, other
     int width = 1280;        // --width N, --height N: the window's size
     int height = 720;
+    bool fullscreen = false;  // --fullscreen: the whole screen (F11 or Alt+Enter switch while playing)
 };
 
 struct ParsedOptions {

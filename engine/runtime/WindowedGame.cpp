@@ -157,6 +157,7 @@ int WindowedGame::open() {
     WindowSettings ws;
     ws.width = o.width;
     ws.height = o.height;
+    ws.fullscreen = o.fullscreen;
     m.window = Window::open(ws, error);
     if (!m.window) return m.fail(error);
 

@@ -95,6 +95,7 @@ constexpr OtherAction k_moving[] = {
 };
 constexpr OtherAction k_game[] = {
     {"pause / resume", "Escape (a phone's back key)", "Start"},
+    {"full screen", "F11 or Alt+Enter (on and off)", ""},
 };
 
 size_t count_of(const ControlRow& r) {

@@ -34,6 +34,8 @@ TEST(WindowedCommandLine, WindowOptionsAreRead) {
     EXPECT_EQ(defaults.options.platform, "");
 
     EXPECT_EQ(parse({"--record", "run.scn"}).options.record, "run.scn");
+    EXPECT_TRUE(parse({"--fullscreen"}).options.fullscreen);
+    EXPECT_FALSE(defaults.options.fullscreen);
     EXPECT_EQ(parse({"--screenshot", "a.png", "--script", "s.scn"}).error, "")
         << "a scenario, then the picture";
     EXPECT_EQ(parse({"--headless", "--platform", "windows-editor"}).error, "");
@@ -52,6 +54,7 @@ TEST(WindowedCommandLine, BadValuesAndCombinationsSayWhy) {
         {{"--height", "7.5"}, "--height takes a whole number of pixels from 64 to 16384, got \"7.5\""},
         {{"--headless", "--screenshot", "a.png"}, "--screenshot needs the window: leave out --headless"},
         {{"--headless", "--record", "r.scn"}, "--record records windowed play: leave out --headless"},
+        {{"--headless", "--fullscreen"}, "--fullscreen needs the window: leave out --headless"},
         {{"--record", "r.scn", "--script", "s.scn"}, "--record cannot be used with --script or --screenshot"},
         {{"--record", "r.scn", "--screenshot", "a.png"},
          "--record cannot be used with --script or --screenshot"},

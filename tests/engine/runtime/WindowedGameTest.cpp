@@ -206,6 +206,35 @@ TEST_F(Windowed, EscapeAndLosingFocusPauseAndClosingTheWindowEnds) {
     EXPECT_FALSE(game->frame());
 }
 
+// --fullscreen opens on the whole screen; F11 and Alt+Enter switch back and forth while playing.
+TEST_F(Windowed, FullScreenFromTheCommandLineAndTheKeys) {
+    runtime::Options o = options();
+    o.fullscreen = true;
+    std::unique_ptr<WindowedGame> game = open(o);
+    if (!game) return;
+    EXPECT_TRUE(game->window().fullscreen());
+    const struct {
+        SDL_Scancode key;
+        Uint16 modifiers;
+        bool fullscreen;
+    } presses[] = {
+        {SDL_SCANCODE_F11, KMOD_NONE, false},      {SDL_SCANCODE_RETURN, KMOD_LALT, true},
+        {SDL_SCANCODE_RETURN, KMOD_NONE, true},  // Enter alone is no switch
+        {SDL_SCANCODE_KP_ENTER, KMOD_RALT, false}, {SDL_SCANCODE_F11, KMOD_NONE, true},
+    };
+    for (const auto& p : presses) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = p.key;
+        e.key.keysym.mod = p.modifiers;
+        SDL_PushEvent(&e);
+        frames(*game, 2);
+        EXPECT_EQ(game->window().fullscreen(), p.fullscreen)
+            << SDL_GetScancodeName(p.key) << " " << p.modifiers;
+    }
+}
+
 TEST_F(Windowed, AResizedWindowResizesTheLayout) {
     std::unique_ptr<WindowedGame> game = open(options());
     if (!game) return;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/platform/Controls.h"
 #include "engine/platform/PlatformSettings.h"
@@ -10,10 +11,47 @@ namespace engine::runtime {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// A day of game time: more is a typing mistake, and would keep the machine busy for hours.
+constexpr double k_max_game_seconds = 86400;
+
 template <class T>
 bool parse_whole(std::string_view text, T& out) {
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && p == text.data() + text.size();
+}
+
+// Where a path of the command line would be read or written, that folder must be there: the game makes
+// no folder but the player's own data folder, so a mistyped one fails now instead of after play.
+std::string missing_folder(const char* option, const std::string& path) {
+    if (path.empty()) return {};
+    const fs::path folder = fs::path(path).parent_path();
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec)) return {};
+    return std::string(option) + " " + path + ": there is no folder \"" + folder.string() + "\"";
+}
+
+std::string check_paths(const Options& o) {
+    if (!o.data_dir.empty()) {
+        std::error_code ec;
+        if (!fs::is_directory(o.data_dir, ec))
+            return "--data \"" + o.data_dir + "\": there is no such folder";
+        if (!fs::is_regular_file(fs::path(o.data_dir) / "scenes" / "build.json", ec))
+            return "--data \"" + o.data_dir +
+                   "\": it holds no scenes/build.json (the game's data folder does)";
+    }
+    const struct {
+        const char* option;
+        const std::string& path;
+    } paths[] = {{"--store", o.store_path},
+                 {"--record", o.record},
+                 {"--screenshot", o.screenshot},
+                 {"--script", o.script},
+                 {"--scene-file", o.scene_file}};
+    for (const auto& p : paths)
+        if (std::string e = missing_folder(p.option, p.path); !e.empty()) return e;
+    return {};
 }
 
 }  // namespace
@@ -71,8 +109,10 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
             }
         } else if (arg == "--seconds") {
             if (!value(v)) return result;
-            if (!parse_whole(v, o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0) {
-                result.error = "--seconds takes a number 0 or more, got \"" + std::string(v) + "\"";
+            if (!parse_whole(v, o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0 ||
+                o.seconds > k_max_game_seconds) {
+                result.error = "--seconds takes a number of seconds from 0 to 86400 (a day), got \"" +
+                               std::string(v) + "\"";
                 return result;
             }
         } else if (arg == "--screenshot") {
@@ -81,8 +121,9 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
         } else if (arg == "--at") {
             if (!value(v)) return result;
             at_given = true;
-            if (!parse_whole(v, o.at) || !std::isfinite(o.at) || o.at < 0) {
-                result.error = "--at takes a number of seconds 0 or more, got \"" + std::string(v) + "\"";
+            if (!parse_whole(v, o.at) || !std::isfinite(o.at) || o.at < 0 || o.at > k_max_game_seconds) {
+                result.error =
+                    "--at takes a number of seconds from 0 to 86400 (a day), got \"" + std::string(v) + "\"";
                 return result;
             }
         } else if (arg == "--record") {
@@ -124,6 +165,8 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
         result.error = "--at goes with --screenshot";
     else if (at_given && !o.script.empty())
         result.error = "--at and --script cannot be used together (the scenario decides)";
+    else
+        result.error = check_paths(o);
     return result;
 }
 
@@ -137,8 +180,8 @@ std::string usage_text(std::string_view program) {
            "                        \"Level 2\" for now)\n"
            "  --scene-file PATH     start in any scene file instead\n"
            "  --script FILE         play a scenario; exit 1 when it fails (in the window: then play on)\n"
-           "  --seconds S           headless, without a script: play S game seconds, then print the state\n"
-           "                        (default 10)\n"
+           "  --seconds S           headless, without a script: play S game seconds (at most a day), then\n"
+           "                        print the state (default 10)\n"
            "  --store PATH          the progress store file (default: the player's own; headless: in "
            "memory)\n"
            "  --seed N              seed of the game's random numbers (default 1)\n"

@@ -35,7 +35,8 @@ struct ParsedOptions {
     std::string error;  // empty when the command line was understood
 };
 
-// `args` are the arguments after the program name.
+// `args` are the arguments after the program name. Besides the words and numbers it checks the paths: a
+// --data folder must hold the game's scenes, and every other path must lie in a folder that is there.
 ParsedOptions parse_command_line(const std::vector<std::string_view>& args);
 std::string usage_text(std::string_view program);
 

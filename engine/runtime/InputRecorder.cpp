@@ -2,11 +2,13 @@
 #include "engine/runtime/InputRecorder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/store/ProgressStore.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/TouchField.h"
 #include "engine/ui/UiInput.h"
@@ -36,6 +38,14 @@ std::string scenario_string(std::string_view text) {
         s += c;
     }
     return s + "\"";
+}
+
+// A store key as a word where it is one, else as a string.
+std::string scenario_key(const std::string& key) {
+    const bool word = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    }) && !std::isdigit(static_cast<unsigned char>(key[0]));
+    return word ? key : scenario_string(key);
 }
 
 bool steps_a_frame(const std::string& command) {
@@ -75,6 +85,11 @@ bool InputRecorder::open(const std::string& path, const SceneEntry& first_scene,
           number_text(screen.y, 0) + " pixels, 1/60 s a frame.");
     write("# The same run again: morvane --headless " + start + " --seed " + std::to_string(seed) +
           " --script " + path);
+    // The progress this run started from (it is in the store already), so the replay has the same items
+    // and coins when its scene loads.
+    if (ProgressStore* store = engine_.store())
+        for (const auto& [key, value] : store->all())
+            write("store " + scenario_key(key) + " " + std::to_string(value));
     if (listed) {
         const std::string line = "scene " + scenario_string(first_scene.name);
         int stepped = 0;

@@ -32,8 +32,10 @@ class InputRecorder final : public platform::RecordingSink {
   public:
     InputRecorder(Engine& engine, UiInput& input);
 
-    // Starts the file with how to replay it, then (for a build-list scene) a `scene` command, which is
-    // played now as well so this run and the replay load the scene the same way. False with `error` set
+    // Starts the file with how to replay it and the progress the run starts from (`store` lines), then
+    // (for a build-list scene) a `scene` command, which is played now as well so this run and the replay
+    // load the scene the same way. A scene file loads before the replay's script runs, so its replay
+    // starts from an empty store. False with `error` set
     // when the file cannot be written.
     bool open(const std::string& path, const SceneEntry& first_scene, uint64_t seed, std::string& error);
     bool is_open() const { return file_.is_open(); }

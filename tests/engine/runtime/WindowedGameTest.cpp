@@ -27,6 +27,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/runtime/HeadlessGame.h"
 #include "engine/runtime/WindowedGame.h"
+#include "engine/store/ProgressStore.h"
 #include "engine/ui/UiInput.h"
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/Widgets.h"
@@ -284,6 +285,13 @@ TEST_F(Windowed, ARecordedRunReplaysHeadlessToTheSameState) {
     const StaticsSnapshot statics;
     runtime::Options o = options();
     o.record = (dir / "run.scn").string();
+    {
+        // The player's progress so far: the replay must start from it too.
+        StoreOpenResult opened = open_sqlite_store(o.store_path);
+        ASSERT_TRUE(opened.store) << opened.error;
+        opened.store->write("Coins", 150);
+        opened.store->write("Torches", 5);
+    }
     std::string windowed_dump, start_position;
     {
         std::unique_ptr<WindowedGame> game = open(o);
@@ -332,6 +340,7 @@ TEST_F(Windowed, ARecordedRunReplaysHeadlessToTheSameState) {
     std::stringstream recorded;
     recorded << in.rdbuf();
     const std::string script = recorded.str();
+    EXPECT_LT(script.find("\nstore Coins 150\nstore Torches 5\n"), script.find("\nscene ")) << script;
     for (const char* command : {"\naxis \"Vertical\" 1\n", "\npause on\n", "\ntap \"Pause Resume Button\"\n",
                                 "\nstick ", "\ntap \"Run Button\"\n", "\ndrag ", "\ntap \"View 2 Button\"\n"})
         EXPECT_NE(script.find(command), std::string::npos) << command << " in\n" << script;

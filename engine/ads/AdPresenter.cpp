@@ -61,10 +61,8 @@ bool AdPresenter::ensure_built() {
 void AdPresenter::build() {
     Engine& e = engine_;
     e.begin_batch();
-    SceneObject* root = e.create_object("Ad Canvas");
-    Canvas* canvas = root->add_component<Canvas>();
-    canvas->reference_resolution = {k_reference_width, k_reference_height};
-    canvas->sort_order = k_sort_order;
+    SceneObject* root =
+        widgets::make_canvas(e, "Ad Canvas", {k_reference_width, k_reference_height}, k_sort_order);
     root_ = root;
     // Banners first: the full-screen ad and the form are later siblings, so they cover the banners.
     banners_ = make_full(e, "Ad Banners", root);

@@ -81,10 +81,7 @@ void PauseMenu::build() {
     using namespace widgets;
     Engine& e = engine_;
     e.begin_batch();
-    SceneObject* root = e.create_object("Pause Canvas");
-    Canvas* canvas = root->add_component<Canvas>();
-    canvas->reference_resolution = {k_reference_size, k_reference_size};
-    canvas->sort_order = k_sort_order;
+    SceneObject* root = make_canvas(e, "Pause Canvas", {k_reference_size, k_reference_size}, k_sort_order);
     root_ = root;
 
     // The dimmer takes every press, so nothing of the game under it can be touched while paused.

@@ -7,6 +7,14 @@
 
 namespace engine::widgets {
 
+SceneObject* make_canvas(Engine& e, const char* name, Vec2 reference, int sort_order) {
+    SceneObject* root = e.create_object(name);
+    Canvas* canvas = root->add_component<Canvas>();
+    canvas->reference_resolution = reference;
+    canvas->sort_order = sort_order;
+    return root;
+}
+
 SceneObject* make_rect(Engine& e, const char* name, SceneObject* parent, Vec2 anchor_min, Vec2 anchor_max,
                        Vec2 offset_min, Vec2 offset_max) {
     SceneObject* o = e.create_object(name, parent);

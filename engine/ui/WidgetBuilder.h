@@ -11,6 +11,8 @@
 
 namespace engine::widgets {
 
+// A root object with a canvas laid out against `reference` (pixels), drawn at `sort_order`.
+SceneObject* make_canvas(Engine& e, const char* name, Vec2 reference, int sort_order);
 // An object under `parent` with a UiRect of these anchors and offsets (reference pixels).
 SceneObject* make_rect(Engine& e, const char* name, SceneObject* parent, Vec2 anchor_min, Vec2 anchor_max,
                        Vec2 offset_min, Vec2 offset_max);

@@ -146,10 +146,7 @@ bool DesktopControls::key(SDL_Scancode key, bool down, InputSink& sink) {
         for (const SDL_Scancode k : k_rows[r].keys) {
             if (k == k_no_key) break;
             if (k != key) continue;
-            if (down)
-                press(static_cast<int>(key), r, sink);
-            else
-                release(static_cast<int>(key), sink);
+            act(static_cast<int>(key), r, down, sink);
             return true;
         }
     return false;
@@ -160,11 +157,7 @@ bool DesktopControls::pad_button(SDL_GameControllerButton button, bool down, Inp
         for (const SDL_GameControllerButton b : k_rows[r].pad) {
             if (b == k_no_button) break;
             if (b != button) continue;
-            const int source = k_pad_source + static_cast<int>(button);
-            if (down)
-                press(source, r, sink);
-            else
-                release(source, sink);
+            act(k_pad_source + static_cast<int>(button), r, down, sink);
             return true;
         }
     return false;
@@ -174,23 +167,24 @@ void DesktopControls::right_trigger(float value, InputSink& sink) {
     const bool down = trigger_down_ ? value > k_trigger_release : value >= k_trigger_press;
     if (down == trigger_down_) return;
     trigger_down_ = down;
-    for (size_t r = 0; r < std::size(k_rows); ++r)
-        if (k_rows[r].right_trigger) {
-            if (down)
-                press(k_trigger_source, r, sink);
-            else
-                release(k_trigger_source, sink);
-            return;
-        }
+    act_on_marked(&ControlRow::right_trigger, k_trigger_source, down, sink);
 }
 
 void DesktopControls::captured_click(bool down, InputSink& sink) {
+    act_on_marked(&ControlRow::captured_click, k_mouse_source, down, sink);
+}
+
+void DesktopControls::act(int source, size_t row, bool down, InputSink& sink) {
+    if (down)
+        press(source, row, sink);
+    else
+        release(source, sink);
+}
+
+void DesktopControls::act_on_marked(bool ControlRow::*mark, int source, bool down, InputSink& sink) {
     for (size_t r = 0; r < std::size(k_rows); ++r)
-        if (k_rows[r].captured_click) {
-            if (down)
-                press(k_mouse_source, r, sink);
-            else
-                release(k_mouse_source, sink);
+        if (k_rows[r].*mark) {
+            act(source, r, down, sink);
             return;
         }
 }

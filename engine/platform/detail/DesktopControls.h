@@ -60,6 +60,9 @@ class DesktopControls {
     static constexpr int k_trigger_source = 2000;
     static constexpr int k_mouse_source = 2001;
 
+    void act(int source, size_t row, bool down, InputSink& sink);
+    // On the row that has `mark` set.
+    void act_on_marked(bool ControlRow::*mark, int source, bool down, InputSink& sink);
     void press(int source, size_t row, InputSink& sink);
     void release(int source, InputSink& sink);
     bool holds(const char* control) const;

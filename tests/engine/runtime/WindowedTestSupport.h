@@ -103,7 +103,7 @@ class Windowed : public ::testing::Test {
             e.motion.y = static_cast<int>(at.y);
             e.motion.xrel = static_cast<int>(rel.x);
             e.motion.yrel = static_cast<int>(rel.y);
-            e.motion.state = SDL_BUTTON(button);
+            e.motion.state = button ? SDL_BUTTON(button) : 0;  // 0: no button held
         } else {
             e.button.button = button;
             e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;

@@ -233,6 +233,16 @@ std::string run_frames(ScenarioRunner& runner, const Args& a) {
     return {};
 }
 
+std::string check_pause(const CommandSpec& spec, const Args& a) {
+    return a[0].kind == Arg::Kind::Word && (a[0].text == "on" || a[0].text == "off") ? std::string()
+                                                                                     : usage(spec);
+}
+
+std::string run_pause(ScenarioRunner& runner, const Args& a) {
+    runner.engine().set_paused(a[0].text == "on");
+    return {};
+}
+
 std::string check_call(const CommandSpec& spec, const Args& a) {
     const size_t n = a.size();
     size_t i = 0;
@@ -551,6 +561,7 @@ constexpr CommandSpec k_commands[] = {
     {"scene", 1, 1, "scene \"NAME\" or scene INDEX", check_scene, run_scene},
     {"wait", 1, 1, "wait SECONDS", check_wait, run_wait},
     {"frames", 1, 1, "frames COUNT (a whole number, 0 or more)", check_frames, run_frames},
+    {"pause", 1, 1, "pause on or pause off", check_pause, run_pause},
     // The shape check counts the rest: an object name may come first.
     {"call", 1, k_any, "call Type.Method [ARG] or call \"Object\" Type.Method [ARG]", check_call, run_call},
     {"set", 2, 2, "set Class.field VALUE (true, false, a number or a \"string\")", check_set, run_set},
@@ -667,6 +678,8 @@ void ScenarioRunner::step_frames(uint64_t frames) {
 std::string ScenarioRunner::wait(double seconds) {
     // Tolerates float steps that land a hair short of the target.
     const double target = engine_.time().time() + seconds - 1e-6;
+    if (engine_.paused() && engine_.time().time() < target)
+        return "the game is paused: no game time passes until `pause off`";
     uint64_t frames = 0;
     while (engine_.time().time() < target) {
         if (++frames > k_max_wait_frames)

@@ -4,6 +4,9 @@
 //   scene "Menu"          scene 2              load by name or build index (steps the frame that loads it
 //                                              and the scene's first frame, so its components have started)
 //   wait 2.5              frames 10            game seconds / frames
+//   pause on              pause off            the engine's pause, as Escape or losing focus makes it: no
+//                                              game time, fixed step, update, delayed call or routine
+//                                              runs; the pause menu takes presses (a wait is refused)
 //   call Type.Method [ARG]                     on the first active, enabled component of that type
 //   call "Object" Type.Method [ARG]            on that object's component; ARG: number or "text"
 //   set Class.field VALUE                      a class-wide field; VALUE: true, false, number or "text"

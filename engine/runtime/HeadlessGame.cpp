@@ -75,7 +75,13 @@ bool first_scene(const Options& options, const SceneManager& scenes, std::string
         e = &scenes.build_list().front();
     }
     if (!e) {
-        err << "error: no scene \"" << wanted << "\" in the build list\n";
+        err << "error: no scene \"" << wanted << "\" in the build list";
+        const char* between = ", which has: ";
+        for (const SceneEntry& listed : scenes.build_list()) {
+            err << between << listed.build_index << " \"" << listed.name << "\"";
+            between = ", ";
+        }
+        err << (scenes.build_list().empty() ? ", which is empty\n" : "\n");
         return false;
     }
     out = *e;
@@ -94,10 +100,34 @@ std::string data_folder(const Options& options) {
     return options.data_dir.empty() ? std::string(MORVANE_DATA_DIR) : options.data_dir;
 }
 
-int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
+bool load_scene_data(const Options& options, Engine& engine, data::SceneLibrary& library, std::ostream& err) {
     const fs::path data = data_folder(options);
     const fs::path scenes_dir = data / "scenes";
+    library.set_display_root(data.string());
+    bool data_ok = true;
+    for (const std::string& e : library.load_templates((scenes_dir / "templates").string())) {
+        err << e << "\n";
+        data_ok = false;
+    }
+    for (const std::string& e :
+         data::load_build_list(engine.scenes(), (scenes_dir / "build.json").string(), data.string())) {
+        err << e << "\n";
+        data_ok = false;
+    }
+    if (data_ok) {
+        engine.set_scene_builder(&library);
+        return true;
+    }
+    // The messages name files inside the data folder: say which folder that is when it was chosen.
+    if (options.data_dir.empty())
+        err << "error: the game's scene data has errors (morvane --check-scenes lists them all)\n";
+    else
+        err << "error: the scene data in --data \"" << options.data_dir
+            << "\" has errors (morvane --check-scenes --data '" << options.data_dir << "' lists them all)\n";
+    return false;
+}
 
+int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     // Headless runs keep nothing unless asked to: a store file only with --store.
     std::unique_ptr<ProgressStore> store;
     if (!options.store_path.empty()) {
@@ -114,22 +144,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     random::seed(options.seed);
     Engine engine;
     data::SceneLibrary library;
-    library.set_display_root(data.string());
-    bool data_ok = true;
-    for (const std::string& e : library.load_templates((scenes_dir / "templates").string())) {
-        err << e << "\n";
-        data_ok = false;
-    }
-    for (const std::string& e :
-         data::load_build_list(engine.scenes(), (scenes_dir / "build.json").string(), data.string())) {
-        err << e << "\n";
-        data_ok = false;
-    }
-    if (!data_ok) {
-        err << "error: the game's scene data has errors (morvane --check-scenes lists them all)\n";
-        return 1;
-    }
-    engine.set_scene_builder(&library);
+    if (!load_scene_data(options, engine, library, err)) return 1;
     engine.set_store(store.get());
     ServiceSet services(engine, nav_cache_folder());
     if (!configure_ads(options, services, err)) return 1;
@@ -215,7 +230,9 @@ int check_scenes(const Options& options, std::ostream& out, std::ostream& err) {
     for (const std::string& e : errors)
         err << e << "\n";
     if (!errors.empty()) {
-        err << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in the scene data\n";
+        err << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in the scene data";
+        if (!options.data_dir.empty()) err << " of --data \"" << options.data_dir << "\"";
+        err << "\n";
         return 1;
     }
     out << "scene data is valid: " << (scenes_dir / "build.json").string()

@@ -10,8 +10,12 @@
 #include "engine/runtime/CommandLine.h"
 
 namespace engine {
+class Engine;
 class ServiceSet;
+namespace data {
+class SceneLibrary;
 }
+}  // namespace engine
 
 namespace engine::runtime {
 
@@ -31,6 +35,11 @@ std::string nav_cache_folder();
 
 // The folder holding scenes/ for these options (--data, else the source tree the game was built from).
 std::string data_folder(const Options& options);
+
+// Reads the templates and the build list of that folder into `library` and `engine` (which then builds
+// its scenes with the library). False, with every error and a last line naming the folder written to
+// `err`, when any is bad.
+bool load_scene_data(const Options& options, Engine& engine, data::SceneLibrary& library, std::ostream& err);
 
 // Plays headless; the process exit code (0 passed, 1 bad input, a refused store or a failed scenario).
 // The game's component types must be registered before.

@@ -10,6 +10,7 @@
 #include "engine/platform/PlatformSettings.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/ParticleService.h"
+#include "engine/runtime/PauseMenu.h"
 #include "engine/ui/UiInput.h"
 
 namespace engine {
@@ -17,6 +18,7 @@ namespace engine {
 ServiceSet::ServiceSet(Engine& engine, const std::string& nav_cache_dir)
     : engine_(engine),
       input_(std::make_unique<UiInput>()),
+      pause_menu_(std::make_unique<PauseMenu>(engine)),
       physics_(std::make_unique<PhysicsWorld>(engine)),
       nav_(std::make_unique<nav::NavWorld>(engine, nav_cache_dir)),
       animation_(std::make_unique<AnimationService>()),
@@ -26,6 +28,7 @@ ServiceSet::ServiceSet(Engine& engine, const std::string& nav_cache_dir)
       audio_(std::make_unique<AudioService>()) {
     joined_.reserve(10);
     join(*input_);
+    join(*pause_menu_);
     join(*physics_);
     join(*nav_);
     join(*animation_);

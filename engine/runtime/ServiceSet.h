@@ -2,8 +2,9 @@
 //
 // Engine::step_frame runs its phases in a fixed order; within a phase the services run in the order they
 // joined, and this set joins them in the frame's order:
-//   1. begin_frame  input: the frame's platform events into pointers, the touch kit and the axes; then the
-//                   ad networks' callbacks posted since the last frame, so the game hears them before any
+//   1. begin_frame  input: the frame's platform events into pointers, the touch kit and the axes; then
+//                   the pause menu sets the speakers (both also run while the engine is paused); then the ad
+//                   networks' callbacks posted since the last frame, so the game hears them before any
 //                   start() or update()
 //   2.              (start() of new components)
 //   3. fixed_step   physics: the Bullet step and trigger-enter callbacks, after every fixed_update()
@@ -29,6 +30,7 @@ class AnimationService;
 class EffectsService;
 class AudioService;
 class ParticleService;
+class PauseMenu;
 namespace nav {
 class NavWorld;
 }
@@ -66,12 +68,14 @@ class ServiceSet {
     // Internet reachability for the whole run: the platform's setting, which the game checks, and the
     // simulated networks', which decide whether a request gets through. Kept in step here.
     void set_online(bool online);
+    PauseMenu& pause_menu() { return *pause_menu_; }
 
   private:
     void join(EngineService& service);
 
     Engine& engine_;
     std::unique_ptr<UiInput> input_;
+    std::unique_ptr<PauseMenu> pause_menu_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<nav::NavWorld> nav_;
     std::unique_ptr<AnimationService> animation_;

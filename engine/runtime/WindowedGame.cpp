@@ -2,7 +2,6 @@
 #include "engine/runtime/WindowedGame.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <ostream>
 
 #include "engine/audio/AudioService.h"
@@ -10,7 +9,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/data/BuildList.h"
 #include "engine/data/SceneData.h"
 #include "engine/headless/ScenarioRunner.h"
 #include "engine/platform/GameLoop.h"
@@ -26,7 +24,6 @@
 
 namespace engine::runtime {
 
-namespace fs = std::filesystem;
 using platform::clear_quit_request;
 using platform::EventPump;
 using platform::GameLoop;
@@ -47,6 +44,12 @@ struct IgnoredInput final : InputSink {
     void pointer_move(int, Vec2) override {}
     void pointer_up(int, Vec2) override {}
     void axis(std::string_view, float) override {}
+    bool press_control(std::string_view) override { return false; }
+    void release_control(std::string_view) override {}
+    void look(Vec2) override {}
+    bool looks_at(Vec2) override { return false; }
+    bool paused() const override { return false; }
+    void set_paused(bool) override {}
 };
 
 // Puts each frame a scenario draws on screen (the scenario steps the engine itself), and keeps the window
@@ -132,6 +135,9 @@ UiInput& WindowedGame::input() {
 Window& WindowedGame::window() {
     return *impl_->window;
 }
+GameLoop& WindowedGame::loop() {
+    return *impl_->loop;
+}
 render::GlRenderer& WindowedGame::renderer() {
     return *impl_->renderer;
 }
@@ -139,15 +145,13 @@ render::GlRenderer& WindowedGame::renderer() {
 int WindowedGame::open() {
     Impl& m = *impl_;
     const Options& o = m.options;
-    const fs::path data = data_folder(o);
-    const fs::path scenes_dir = data / "scenes";
-
     clear_quit_request();  // a quit asked for by an earlier run in this process is not this run's
     // The window first: without a display nothing else is worth opening.
     std::string error;
     WindowSettings ws;
     ws.width = o.width;
     ws.height = o.height;
+    ws.fullscreen = o.fullscreen;
     m.window = Window::open(ws, error);
     if (!m.window) return m.fail(error);
 
@@ -159,19 +163,7 @@ int WindowedGame::open() {
     random::seed(o.seed);
     m.engine = std::make_unique<Engine>();
     m.library = std::make_unique<data::SceneLibrary>();
-    m.library->set_display_root(data.string());
-    bool data_ok = true;
-    for (const std::string& e : m.library->load_templates((scenes_dir / "templates").string())) {
-        m.err << e << "\n";
-        data_ok = false;
-    }
-    for (const std::string& e :
-         data::load_build_list(m.engine->scenes(), (scenes_dir / "build.json").string(), data.string())) {
-        m.err << e << "\n";
-        data_ok = false;
-    }
-    if (!data_ok) return m.fail("the game's scene data has errors (morvane --check-scenes lists them all)");
-    m.engine->set_scene_builder(m.library.get());
+    if (!load_scene_data(o, *m.engine, *m.library, m.err)) return 1;
     m.engine->set_store(m.store.get());
     m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder());
     if (!configure_ads(o, *m.services, m.err)) return 1;

@@ -17,8 +17,9 @@ namespace render {
 class GlRenderer;
 }
 namespace platform {
+class GameLoop;
 class Window;
-}
+}  // namespace platform
 }  // namespace engine
 
 namespace engine::runtime {
@@ -49,6 +50,7 @@ class WindowedGame {
     Engine& engine();
     UiInput& input();
     platform::Window& window();
+    platform::GameLoop& loop();
     render::GlRenderer& renderer();
 
   private:

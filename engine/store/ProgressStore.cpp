@@ -27,6 +27,11 @@ void MemoryStore::write(std::string_view key, int32_t value) {
     }
 }
 
+void MemoryStore::write_all_of(std::span<const StoreWrite> writes) {
+    for (const StoreWrite& w : writes)
+        write(w.key, w.value);
+}
+
 std::map<std::string, int32_t> MemoryStore::all() {
     return {values_.begin(), values_.end()};
 }

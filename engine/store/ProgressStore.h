@@ -3,12 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace engine {
+
+// One value of a write_all().
+struct StoreWrite {
+    std::string_view key;
+    int32_t value;
+};
 
 class ProgressStore {
   public:
@@ -18,8 +26,18 @@ class ProgressStore {
     // Writes `value` under `key`. When this returns the value is durable: it survives the process
     // being killed at any moment afterwards. A failed write is logged and leaves the old value.
     virtual void write(std::string_view key, int32_t value) = 0;
+    // Writes several values as one: whenever the process is killed, all of them are stored or none is
+    // (coins paid and the item bought go together). Durable once it returns, like write(); a failure is
+    // logged and leaves every old value. A key given twice keeps its last value.
+    void write_all(std::initializer_list<StoreWrite> writes) {
+        write_all_of({writes.begin(), writes.size()});
+    }
+    void write_all(std::span<const StoreWrite> writes) { write_all_of(writes); }
     // Every key written so far with its value, sorted by key (state dumps, tools).
     virtual std::map<std::string, int32_t> all() = 0;
+
+  protected:
+    virtual void write_all_of(std::span<const StoreWrite> writes) = 0;
 };
 
 class MemoryStore final : public ProgressStore {
@@ -27,6 +45,9 @@ class MemoryStore final : public ProgressStore {
     int32_t read(std::string_view key) override;
     void write(std::string_view key, int32_t value) override;
     std::map<std::string, int32_t> all() override;
+
+  protected:
+    void write_all_of(std::span<const StoreWrite> writes) override;
 
   private:
     std::map<std::string, int32_t, std::less<>> values_;

@@ -1,5 +1,5 @@
-// The on-disk progress store: one small SQLite table, every write its own durable transaction, and a
-// refusal to touch any file that is not a healthy store of ours.
+// The on-disk progress store: one small SQLite table, every write (or batch of writes) its own durable
+// transaction, and a refusal to touch any file that is not a healthy store of ours.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -224,9 +224,15 @@ class SqliteStore final : public ProgressStore {
             "INSERT INTO progress (k, v) VALUES (?1, ?2) ON CONFLICT (k) DO UPDATE SET v = excluded.v",
             reason);
         Statement read_all = prepare(db.get(), "SELECT k, v FROM progress ORDER BY k", reason);
-        if (!read_value || !write_value || !read_all) return nullptr;
-        return std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(db), std::move(read_value),
-                                                            std::move(write_value), std::move(read_all)));
+        // IMMEDIATE takes the write lock at once, so a batch never fails half-way for want of it.
+        Statement begin = prepare(db.get(), "BEGIN IMMEDIATE", reason);
+        Statement commit = prepare(db.get(), "COMMIT", reason);
+        Statement rollback = prepare(db.get(), "ROLLBACK", reason);
+        if (!read_value || !write_value || !read_all || !begin || !commit || !rollback) return nullptr;
+        return std::unique_ptr<SqliteStore>(
+            new SqliteStore(path, std::move(db),
+                            Statements{std::move(read_value), std::move(write_value), std::move(read_all),
+                                       std::move(begin), std::move(commit), std::move(rollback)}));
     }
 
     int32_t read(std::string_view key) override {
@@ -239,12 +245,8 @@ class SqliteStore final : public ProgressStore {
     }
 
     void write(std::string_view key, int32_t value) override {
-        const StatementUse use(write_.get());
-        if (!bind_key(write_.get(), key, "save") || sqlite3_bind_int(write_.get(), 2, value) != SQLITE_OK) {
-            return;
-        }
-        // Autocommit: the statement is its own transaction, committed and synced before step returns.
-        if (sqlite3_step(write_.get()) != SQLITE_DONE) {
+        // Outside a transaction the statement is its own one, committed and synced before step returns.
+        if (!put(key, value)) {
             std::fprintf(stderr, "progress store '%s': could not save '%.*s' = %d, previous value kept: %s\n",
                          path_.c_str(), static_cast<int>(key.size()), key.data(), value,
                          sqlite3_errmsg(db_.get()));
@@ -265,13 +267,53 @@ class SqliteStore final : public ProgressStore {
         return values;
     }
 
+  protected:
+    void write_all_of(std::span<const StoreWrite> writes) override {
+        if (writes.empty()) return;
+        bool saved = step_once(begin_.get());
+        for (size_t i = 0; saved && i < writes.size(); ++i)
+            saved = put(writes[i].key, writes[i].value);
+        // COMMIT is where the batch is synced to the log: only its success makes the values durable.
+        if (saved) saved = step_once(commit_.get());
+        if (saved) return;
+        const std::string reason = sqlite3_errmsg(db_.get());
+        // A failed COMMIT may have ended the transaction already; a second ROLLBACK would only fail.
+        if (sqlite3_get_autocommit(db_.get()) == 0) step_once(rollback_.get());
+        const StoreWrite& first = writes.front();
+        std::fprintf(stderr,
+                     "progress store '%s': could not save %zu values together ('%.*s' = %d first), previous "
+                     "values kept: %s\n",
+                     path_.c_str(), writes.size(), static_cast<int>(first.key.size()), first.key.data(),
+                     first.value, reason.c_str());
+    }
+
   private:
-    SqliteStore(std::string path, Db db, Statement read_value, Statement write_value, Statement read_all)
+    struct Statements {
+        Statement read, write, all, begin, commit, rollback;
+    };
+    SqliteStore(std::string path, Db db, Statements statements)
         : path_(std::move(path)),
           db_(std::move(db)),
-          read_(std::move(read_value)),
-          write_(std::move(write_value)),
-          all_(std::move(read_all)) {}
+          read_(std::move(statements.read)),
+          write_(std::move(statements.write)),
+          all_(std::move(statements.all)),
+          begin_(std::move(statements.begin)),
+          commit_(std::move(statements.commit)),
+          rollback_(std::move(statements.rollback)) {}
+
+    // Stores one value (in the open transaction, or as its own); false on failure, nothing logged.
+    bool put(std::string_view key, int32_t value) {
+        const StatementUse use(write_.get());
+        if (!bind_key(write_.get(), key, "save") || sqlite3_bind_int(write_.get(), 2, value) != SQLITE_OK) {
+            return false;
+        }
+        return sqlite3_step(write_.get()) == SQLITE_DONE;
+    }
+
+    static bool step_once(sqlite3_stmt* statement) {
+        const StatementUse use(statement);
+        return sqlite3_step(statement) == SQLITE_DONE;
+    }
 
     static Statement prepare(sqlite3* db, const char* sql, std::string& reason) {
         sqlite3_stmt* raw = nullptr;
@@ -282,8 +324,10 @@ class SqliteStore final : public ProgressStore {
         return Statement(raw);
     }
 
+    // The key is bound without a copy: every use clears its bindings before returning (StatementUse), while
+    // the caller's key is still there. Reads happen every frame, and a copy would be an allocation each.
     bool bind_key(sqlite3_stmt* statement, std::string_view key, const char* action) {
-        if (sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
+        if (sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8) ==
             SQLITE_OK) {
             return true;
         }
@@ -302,6 +346,9 @@ class SqliteStore final : public ProgressStore {
     Statement read_;
     Statement write_;
     Statement all_;
+    Statement begin_;
+    Statement commit_;
+    Statement rollback_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Tests for the progress store: both backends keep values alike, the SQLite one keeps them through a kill,
-// and it refuses files that are not healthy stores of ours without changing a byte of them.
+// Tests for the progress store: both backends keep values alike, the SQLite one keeps them (and batches of
+// them, whole) through a kill, and it refuses files that are not healthy stores of ours without changing a
+// byte of them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -171,6 +172,18 @@ TEST_P(BothBackends, ReadsBackWhatWasWritten) {
     EXPECT_EQ(store->all(), expected);
 }
 
+// A batch lands as a whole: every value readable afterwards, a key given twice with its last value, and an
+// empty batch changes nothing.
+TEST_P(BothBackends, WriteAllStoresEveryValueOfTheBatch) {
+    const auto store = make_store();
+    ASSERT_TRUE(store);
+    store->write("Coins", 150);
+    store->write_all({{"UnlockBtns5", 1}, {"Coins", 99}, {"isAnyWeaponPurchased?", 1}, {"Coins", 49}});
+    store->write_all({});
+    EXPECT_EQ(store->all(), (std::map<std::string, int32_t>{
+                                {"Coins", 49}, {"UnlockBtns5", 1}, {"isAnyWeaponPurchased?", 1}}));
+}
+
 TEST(SqliteStore, KeepsValuesAcrossReopen) {
     struct Case {
         const char* name;
@@ -248,6 +261,47 @@ TEST(SqliteStore, ReturnedWriteSurvivesKill) {
     }
 }
 
+// The purchase pattern under kills: a child keeps paying one coin for an item, both values in one batch,
+// and the parent kills it mid-way; whatever the moment, the coins and the item count always add up.
+TEST(SqliteStore, KilledBatchIsWholeOrAbsent) {
+    const TempFolder folder;
+    const std::string path = folder.file("progress.db");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int ack[2];
+        ASSERT_EQ(pipe(ack), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ack[0]);
+            StoreOpenResult opened = open_sqlite_store(path);
+            if (!opened.store) _exit(2);
+            ProgressStore& store = *opened.store;
+            for (int32_t bought = store.read("bought") + 1;; ++bought) {
+                store.write_all({{"Coins", 100000 - bought}, {"bought", bought}, {"last", bought}});
+                if (::write(ack[1], &bought, sizeof bought) != static_cast<ssize_t>(sizeof bought)) _exit(3);
+            }
+        }
+        close(ack[1]);
+        int32_t acknowledged = 0;
+        const bool heard = ::read(ack[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
+        // Let it run into the middle of later batches before the kill.
+        usleep(static_cast<useconds_t>(2000 * round));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(ack[0]);
+        ASSERT_TRUE(heard) << "child exited before its first batch, status " << status;
+
+        const auto store = open_store(path);
+        ASSERT_TRUE(store);
+        const int32_t bought = store->read("bought");
+        EXPECT_GE(bought, acknowledged);
+        EXPECT_EQ(store->read("Coins"), 100000 - bought);
+        EXPECT_EQ(store->read("last"), bought);
+    }
+}
+
 // Capping file growth at the log's current size makes the next commit fail the way a full disk would.
 TEST(SqliteStore, FailedWriteIsReportedAndKeepsOldValue) {
     const TempFolder folder;
@@ -279,6 +333,38 @@ TEST(SqliteStore, FailedWriteIsReportedAndKeepsOldValue) {
 
     store->write("rewadedScore", 12);
     EXPECT_EQ(store->read("rewadedScore"), 12);
+}
+
+// The same full disk under a batch: none of its values is kept, and the store goes on working.
+TEST(SqliteStore, FailedBatchIsReportedAndKeepsEveryOldValue) {
+    const TempFolder folder;
+    const std::string path = folder.file("progress.db");
+    const auto store = open_store(path);
+    ASSERT_TRUE(store);
+    store->write_all({{"Coins", 150}, {"UnlockBtns6", 0}});
+    const auto log_size = fs::file_size(path + "-wal");
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit capped = saved;
+    capped.rlim_cur = static_cast<rlim_t>(log_size);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    testing::internal::CaptureStderr();
+    store->write_all({{"Coins", 49}, {"UnlockBtns6", 1}, {"isAnyWeaponPurchased?", 1}});
+    const std::string logged = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_NE(logged.find("could not save 3 values together"), std::string::npos) << logged;
+    EXPECT_EQ(store->all(), (std::map<std::string, int32_t>{{"Coins", 150}, {"UnlockBtns6", 0}}));
+
+    store->write_all({{"Coins", 49}, {"UnlockBtns6", 1}});
+    EXPECT_EQ(store->read("Coins"), 49);
+    EXPECT_EQ(store->read("UnlockBtns6"), 1);
 }
 
 TEST(SqliteStore, RefusesBadFilesAndLeavesThemUntouched) {

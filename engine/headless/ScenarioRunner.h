@@ -11,6 +11,7 @@
 //   expect Class.field OP VALUE                OP: == != < <= > >= (floats compare with a small tolerance;
 //   expect store KEY OP NUMBER                 true and false stand for 1 and 0; a "text" value takes == !=)
 //   expect active "Name"  expect inactive "Name"
+//   expect scene "Menu"   expect scene 3           the scene loaded now, by name or build index
 //   tap "Name"  down "Name"  up "Name"         press and release / press / release a control by its
 //                                              object's name, through the same path as a finger; steps the
 //                                              frame that delivers it (fails if the control is inactive,

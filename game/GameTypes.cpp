@@ -9,6 +9,7 @@
 #include "game/level/MyGamePlay.h"
 #include "game/level/ZombieBiteAnimSpeed.h"
 #include "game/menu/FadeManager.h"
+#include "game/menu/LoadStoredLevel.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/Level4Script.h"
 #include "game/missions/LevelScript.h"
@@ -24,6 +25,7 @@ void register_game_types() {
     if (r.find("FadeManager")) return;
     r.add<FadeManager>("FadeManager");
     r.add<SelectionDemoScript>("SelectionDemoScript");
+    r.add<LoadStoredLevel>("LoadStoredLevel");
     r.add<MyGamePlay>("MyGamePlay");
     r.add<CommonScript>("CommonScript");
     r.add<ZombieBiteAnimSpeed>("ZombieBiteAnimSpeed");

@@ -10,6 +10,7 @@
 #include "game/level/ZombieBiteAnimSpeed.h"
 #include "game/menu/FadeManager.h"
 #include "game/menu/LoadStoredLevel.h"
+#include "game/menu/MyMenuScript.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/Level4Script.h"
 #include "game/missions/LevelScript.h"
@@ -25,6 +26,7 @@ void register_game_types() {
     if (r.find("FadeManager")) return;
     r.add<FadeManager>("FadeManager");
     r.add<SelectionDemoScript>("SelectionDemoScript");
+    r.add<MyMenuScript>("MyMenuScript");
     r.add<LoadStoredLevel>("LoadStoredLevel");
     r.add<MyGamePlay>("MyGamePlay");
     r.add<CommonScript>("CommonScript");

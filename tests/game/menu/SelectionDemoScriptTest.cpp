@@ -108,10 +108,13 @@ TEST_F(Demo, StandsChangeOneAtATimeBehindAFade) {
     EXPECT_TRUE(interactable("Stand 2 Button"));
 }
 
-TEST_F(Demo, BackGoesToTheMenuWithTheTorchRayOff) {
-    open_demo(2, 5);
+TEST_F(Demo, BackToTheMenuUndoesTheTryOutEvenOfAnOwnedItem) {
+    store.write("UnlockBtns3", 1);
+    open_demo(1, 3);
     play("frames 2\ntap \"Menu Button\"\nframes 1\nexpect scene \"Menu\"\n");
     EXPECT_EQ(LevelScript::isAnyTorchEnabled, 0);
+    EXPECT_EQ(key("Weapons"), 0);
+    EXPECT_EQ(key("Torches"), 4);
 }
 
 }  // namespace

@@ -23,20 +23,19 @@ namespace fs = std::filesystem;
 using headless::RunnerOptions;
 using headless::ScenarioRunner;
 
-bool first_scene(const Options& options, const SceneManager& scenes, std::string_view fallback,
-                 SceneEntry& out, std::ostream& err) {
+bool first_scene(const Options& options, const SceneManager& scenes, SceneEntry& out, std::ostream& err) {
     if (!options.scene_file.empty()) {
         out = SceneEntry{-1, fs::path(options.scene_file).stem().string(), options.scene_file};
         return true;
     }
-    const std::string wanted = options.scene.empty() ? std::string(fallback) : options.scene;
+    const std::string& wanted = options.scene;
     const SceneEntry* e = nullptr;
     if (!wanted.empty()) {
         e = scenes.entry(wanted);
         if (!e && wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() < 9)
             e = scenes.entry(std::stoi(wanted));
     }
-    if (!e && options.scene.empty()) {
+    if (!e && wanted.empty()) {
         if (scenes.build_list().empty()) {
             err << "error: the build list has no scenes\n";
             return false;
@@ -103,7 +102,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     ServiceSet services(engine, nav_cache_folder());
 
     SceneEntry first;
-    if (!first_scene(options, engine.scenes(), {}, first, err)) return 1;
+    if (!first_scene(options, engine.scenes(), first, err)) return 1;
     if (!engine.load_scene_now(first)) {
         for (const std::string& e : library.last_errors())
             err << e << "\n";

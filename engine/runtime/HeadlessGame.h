@@ -4,17 +4,15 @@
 
 #include <iosfwd>
 #include <string>
-#include <string_view>
 
 #include "engine/core/SceneManager.h"
 #include "engine/runtime/CommandLine.h"
 
 namespace engine::runtime {
 
-// The scene a run starts in: --scene-file, else --scene NAME|INDEX, else the scene named `fallback`, else
-// the first of the build list. False, with the reason written to `err`, when there is none.
-bool first_scene(const Options& options, const SceneManager& scenes, std::string_view fallback,
-                 SceneEntry& out, std::ostream& err);
+// The scene a run starts in, windowed or headless: --scene-file, else --scene NAME|INDEX, else the first of
+// the build list (the menu). False, with the reason written to `err`, when there is none.
+bool first_scene(const Options& options, const SceneManager& scenes, SceneEntry& out, std::ostream& err);
 
 // Where baked navigation meshes are kept between runs: the user's cache folder; empty when there is none
 // (every run then bakes its own).

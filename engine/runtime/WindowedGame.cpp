@@ -37,10 +37,6 @@ using platform::WindowSettings;
 
 namespace {
 
-// Where play starts without --scene. The menu scene is still an empty placeholder, so for now the window
-// opens on the first level; once the menu exists this becomes the first scene of the build list.
-constexpr const char* k_default_scene = "Level 2";
-
 // Input while a scenario plays in the window is the scenario's: the player's is dropped.
 struct IgnoredInput final : InputSink {
     void pointer_down(int, Vec2) override {}
@@ -184,7 +180,7 @@ int WindowedGame::open() {
     m.services->attach_renderer(*m.renderer, m.presenter.get());
     m.loop = std::make_unique<GameLoop>(*m.window, *m.engine, m.services->input(), m.renderer.get());
 
-    if (!first_scene(o, m.engine->scenes(), k_default_scene, m.first, m.err)) return 1;
+    if (!first_scene(o, m.engine->scenes(), m.first, m.err)) return 1;
     if (!m.engine->load_scene_now(m.first)) {
         for (const std::string& e : m.library->last_errors())
             m.err << e << "\n";

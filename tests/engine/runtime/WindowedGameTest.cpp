@@ -1,7 +1,7 @@
 // The windowed game for real, on SDL's offscreen driver (an EGL pbuffer: no display needed): the window and
 // its context, screenshots of level 2, the HUD drawn where the layout puts it, SDL mouse events reaching a
-// button's binding, and a recorded run replayed headless to the same state. Skipped only when this machine
-// can make no GL context at all.
+// button's binding (in level 2 and in the menu it opens on), and a recorded run replayed headless to the
+// same state. Skipped only when this machine can make no GL context at all.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -30,6 +30,7 @@
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/Widgets.h"
 #include "game/GameTypes.h"
+#include "game/menu/MyMenuScript.h"
 #include "game/player/Controller.h"
 
 namespace engine::test {
@@ -252,6 +253,38 @@ TEST_F(Windowed, AClickOnADrawnButtonReachesItsBinding) {
     push_mouse(SDL_MOUSEBUTTONUP, r.centre());
     frames(*game, 1);
     EXPECT_FLOAT_EQ(controller->cameraDistance, 5.0f);
+}
+
+// With no scene asked for the window opens on the menu: drawn (its intro behind the title), and a click on
+// its new-game button runs that button's binding, which starts the loading bar.
+TEST_F(Windowed, TheMenuOpensFirstAndItsNewGameButtonTakesAClick) {
+    runtime::Options o = options();
+    o.scene.clear();
+    std::unique_ptr<WindowedGame> game = open(o);
+    if (!game) return;
+    frames(*game, 3);
+    EXPECT_EQ(game->engine().scenes().active_name(), "Menu");
+    const Image shot = capture(*game);
+    std::set<int> colours;
+    int brightest = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned char* p = shot.at(x, y);
+            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+            brightest = std::max(brightest, p[0] + p[1] + p[2]);
+        }
+    EXPECT_GT(colours.size(), 200u);
+    EXPECT_GT(brightest, 400) << "the title and the buttons' frames are bright";
+
+    const Rect r = UiLayout::screen_rect(object(*game, "Play Button"), game->input().screen_size());
+    ASSERT_GT(r.w, 0);
+    push_mouse(SDL_MOUSEBUTTONDOWN, r.centre());
+    frames(*game, 1);
+    push_mouse(SDL_MOUSEBUTTONUP, r.centre());
+    frames(*game, 1);
+    EXPECT_EQ(MyMenuScript::wichLvl, 0);
+    EXPECT_EQ(MyMenuScript::loadingContrler, 1);
+    EXPECT_TRUE(object(*game, "Loading Screen").active_in_hierarchy());
 }
 
 TEST_F(Windowed, KeysHoldTheAxesAndEscapeEndsTheGame) {

@@ -258,6 +258,45 @@ TEST_F(RenderUi, TextAlignsAndWraps) {
     EXPECT_GT(lines.back().y - lines.front().y, font_.line_height() * 0.9f);
 }
 
+// A text keeps its layout while its content, size, alignment and place stay; a change lays out that text
+// again (and only that one), and the quads are what a fresh layout gives.
+TEST_F(RenderUi, TextsAreLaidOutAgainOnlyWhenTheyChange) {
+    auto* coins = widget("Coins", 100, 100, 300, 140)->add_component<Text>();
+    coins->text = "150";
+    auto* title = widget("Title", 100, 200, 700, 300)->add_component<Text>();
+    title->text = "Nobody gets out before dawn.";
+    build();
+    EXPECT_EQ(batch_.texts_laid_out(), 2);
+    const auto first = batch_.vertices();
+    coins->set_color({1, 0.85f, 0.35f, 1});
+    build();
+    EXPECT_EQ(batch_.texts_laid_out(), 0);
+    EXPECT_FLOAT_EQ(batch_.vertices()[0].x, first[0].x);
+    EXPECT_FLOAT_EQ(batch_.vertices()[0].b, 0.35f) << "the colour is not part of the layout";
+
+    coins->text = "99";
+    build();
+    EXPECT_EQ(batch_.texts_laid_out(), 1);
+    EXPECT_EQ(batch_.quad_count(), static_cast<int>(first.size() / 4) - 1);
+    const auto changed = batch_.vertices();
+    render::UiBatch fresh;
+    const std::vector<const SceneObject*> canvases{canvas_};
+    fresh.build(canvases, {1280, 720}, &font_);
+    ASSERT_EQ(fresh.vertices().size(), changed.size());
+    for (size_t i = 0; i < changed.size(); ++i) {
+        EXPECT_FLOAT_EQ(fresh.vertices()[i].x, changed[i].x) << i;
+        EXPECT_FLOAT_EQ(fresh.vertices()[i].y, changed[i].y) << i;
+    }
+    coins->font_size = 30;
+    build();
+    EXPECT_EQ(batch_.texts_laid_out(), 1);
+    coins->alignment = "right";
+    build();
+    EXPECT_EQ(batch_.texts_laid_out(), 1);
+    build({2400, 1080});
+    EXPECT_EQ(batch_.texts_laid_out(), 2) << "a new screen size moves and scales both";
+}
+
 TEST_F(RenderUi, ButtonsShowTheirState) {
     SceneObject* o = widget("Button", 0, 0, 100, 100);
     auto* image = o->add_component<Image>();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -236,12 +237,19 @@ class SqliteStore final : public ProgressStore {
     }
 
     int32_t read(std::string_view key) override {
+        if (const auto it = known_.find(key); it != known_.end()) return it->second;
         const StatementUse use(read_.get());
         if (!bind_key(read_.get(), key, "read")) return 0;
         const int rc = sqlite3_step(read_.get());
-        if (rc == SQLITE_ROW) return static_cast<int32_t>(sqlite3_column_int64(read_.get(), 0));
-        if (rc != SQLITE_DONE) report("could not read", key);
-        return 0;
+        int32_t value = 0;
+        if (rc == SQLITE_ROW) {
+            value = static_cast<int32_t>(sqlite3_column_int64(read_.get(), 0));
+        } else if (rc != SQLITE_DONE) {
+            report("could not read", key);
+            return 0;
+        }
+        known_.emplace(std::string(key), value);
+        return value;
     }
 
     void write(std::string_view key, int32_t value) override {
@@ -250,7 +258,9 @@ class SqliteStore final : public ProgressStore {
             std::fprintf(stderr, "progress store '%s': could not save '%.*s' = %d, previous value kept: %s\n",
                          path_.c_str(), static_cast<int>(key.size()), key.data(), value,
                          sqlite3_errmsg(db_.get()));
+            return;
         }
+        remember(key, value);
     }
 
     std::map<std::string, int32_t> all() override {
@@ -275,7 +285,11 @@ class SqliteStore final : public ProgressStore {
             saved = put(writes[i].key, writes[i].value);
         // COMMIT is where the batch is synced to the log: only its success makes the values durable.
         if (saved) saved = step_once(commit_.get());
-        if (saved) return;
+        if (saved) {
+            for (const StoreWrite& w : writes)
+                remember(w.key, w.value);
+            return;
+        }
         const std::string reason = sqlite3_errmsg(db_.get());
         // A failed COMMIT may have ended the transaction already; a second ROLLBACK would only fail.
         if (sqlite3_get_autocommit(db_.get()) == 0) step_once(rollback_.get());
@@ -300,6 +314,13 @@ class SqliteStore final : public ProgressStore {
           begin_(std::move(statements.begin)),
           commit_(std::move(statements.commit)),
           rollback_(std::move(statements.rollback)) {}
+
+    void remember(std::string_view key, int32_t value) {
+        if (const auto it = known_.find(key); it != known_.end())
+            it->second = value;
+        else
+            known_.emplace(std::string(key), value);
+    }
 
     // Stores one value (in the open transaction, or as its own); false on failure, nothing logged.
     bool put(std::string_view key, int32_t value) {
@@ -349,6 +370,10 @@ class SqliteStore final : public ProgressStore {
     Statement begin_;
     Statement commit_;
     Statement rollback_;
+    // Every value this connection has read or stored. Only this process writes the file (other programs
+    // may read it), so these stay what the file holds, and a key read every frame costs a lookup rather
+    // than a query (a query allocates inside SQLite).
+    std::map<std::string, int32_t, std::less<>> known_;
 };
 
 }  // namespace

@@ -361,6 +361,8 @@ TEST(SqliteStore, FailedBatchIsReportedAndKeepsEveryOldValue) {
 
     EXPECT_NE(logged.find("could not save 3 values together"), std::string::npos) << logged;
     EXPECT_EQ(store->all(), (std::map<std::string, int32_t>{{"Coins", 150}, {"UnlockBtns6", 0}}));
+    EXPECT_EQ(store->read("Coins"), 150);
+    EXPECT_EQ(store->read("isAnyWeaponPurchased?"), 0);
 
     store->write_all({{"Coins", 49}, {"UnlockBtns6", 1}});
     EXPECT_EQ(store->read("Coins"), 49);

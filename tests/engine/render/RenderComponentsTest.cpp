@@ -2,7 +2,12 @@
 // matrices, primitives, the font, UI layout of text, and particles that simulate on the ParticleService.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -168,6 +173,57 @@ TEST(RenderFont, DecodesUtf8) {
     i = 0;
     EXPECT_EQ(render::FontAtlas::next_codepoint(cut, i), static_cast<uint32_t>('?'));
     EXPECT_GT(i, 0u);
+}
+
+// The cached atlas is the baked one; it is taken only for the same font file as it was (a touched font, or
+// a cut-off cache file, is baked again), and a font that is not there still fails.
+TEST(RenderFont, KeepsTheBakedAtlasInItsCacheFolder) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("morvane-font-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string font = (dir / "Hud.ttf").string(), cache = (dir / "cache").string();
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font);
+    std::string error;
+    render::FontAtlas baked;
+    ASSERT_TRUE(baked.load(font, cache, error)) << error;
+    ASSERT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
+    const fs::path file = fs::directory_iterator(cache)->path();
+
+    render::FontAtlas cached;
+    ASSERT_TRUE(cached.load(font, cache, error)) << error;
+    EXPECT_EQ(cached.pixels(), baked.pixels());
+    EXPECT_EQ(cached.height(), baked.height());
+    EXPECT_FLOAT_EQ(cached.measure("Nobody gets out"), baked.measure("Nobody gets out"));
+    EXPECT_FLOAT_EQ(cached.kerning('A', 'V'), baked.kerning('A', 'V'));
+    EXPECT_FLOAT_EQ(cached.ascent(), baked.ascent());
+
+    // A mark in the cache file's last texel shows that the next load reads the file.
+    const auto size = fs::file_size(file);
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(size - 1));
+        f.put(static_cast<char>(77));
+    }
+    render::FontAtlas marked;
+    ASSERT_TRUE(marked.load(font, cache, error));
+    EXPECT_EQ(marked.pixels().back(), 77);
+
+    fs::last_write_time(font, fs::last_write_time(font) + std::chrono::hours(1));
+    render::FontAtlas touched;
+    ASSERT_TRUE(touched.load(font, cache, error));
+    EXPECT_EQ(touched.pixels(), baked.pixels()) << "a touched font is baked again";
+
+    fs::resize_file(file, size / 2);
+    render::FontAtlas cut;
+    ASSERT_TRUE(cut.load(font, cache, error));
+    EXPECT_EQ(cut.pixels(), baked.pixels());
+    EXPECT_EQ(fs::file_size(file), size) << "and the cache file written whole again";
+
+    render::FontAtlas missing;
+    EXPECT_FALSE(missing.load((dir / "none.ttf").string(), cache, error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos);
+    fs::remove_all(dir);
 }
 
 class RenderUi : public ::testing::Test {

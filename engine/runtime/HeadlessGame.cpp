@@ -50,12 +50,16 @@ bool first_scene(const Options& options, const SceneManager& scenes, SceneEntry&
     return true;
 }
 
-std::string nav_cache_folder() {
+std::string cache_folder(std::string_view part) {
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-        return (fs::path(xdg) / "morvane" / "nav").string();
+        return (fs::path(xdg) / "morvane" / part).string();
     if (const char* home = std::getenv("HOME"); home && *home)
-        return (fs::path(home) / ".cache" / "morvane" / "nav").string();
+        return (fs::path(home) / ".cache" / "morvane" / part).string();
     return {};
+}
+
+std::string nav_cache_folder() {
+    return cache_folder("nav");
 }
 
 std::string data_folder(const Options& options) {

@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "engine/core/SceneManager.h"
 #include "engine/runtime/CommandLine.h"
@@ -14,8 +15,9 @@ namespace engine::runtime {
 // the build list (the menu). False, with the reason written to `err`, when there is none.
 bool first_scene(const Options& options, const SceneManager& scenes, SceneEntry& out, std::ostream& err);
 
-// Where baked navigation meshes are kept between runs: the user's cache folder; empty when there is none
-// (every run then bakes its own).
+// Where what the game can rebuild is kept between runs: `part` ("nav" for baked navigation meshes, "font"
+// for the font atlas) in the user's cache folder; empty when there is none (every run then bakes its own).
+std::string cache_folder(std::string_view part);
 std::string nav_cache_folder();
 
 // The folder holding scenes/ for these options (--data, else the source tree the game was built from).

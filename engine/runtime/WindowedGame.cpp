@@ -174,6 +174,7 @@ int WindowedGame::open() {
     if (o.screenshot.empty()) m.services->audio().set_device(SdlAudioDevice::open_or_silent());
 
     m.renderer = std::make_unique<render::GlRenderer>(*m.engine);
+    m.renderer->set_font_cache(cache_folder("font"));
     if (!m.renderer->init(Window::proc_loader(), m.window->gles(), error))
         return m.fail("the renderer could not start: " + error);
     m.presenter = std::make_unique<Presenter>(*m.window);

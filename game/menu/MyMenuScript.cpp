@@ -18,6 +18,7 @@
 #include "game/creatures/AnimalsTurn.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/LevelScript.h"
+#include "game/state/LoadingBar.h"
 #include "game/state/ProgressKeys.h"
 #include "game/state/SceneIndices.h"
 
@@ -25,7 +26,6 @@ using engine::SceneObject;
 
 namespace {
 
-constexpr float k_loading_step = 0.005f;  // per frame, whatever the frame rate or time scale
 constexpr float k_glide_rate = 7;
 constexpr int k_price_step = 50;
 constexpr float k_message_time = 3;
@@ -164,16 +164,10 @@ void MyMenuScript::update() {
 
 void MyMenuScript::step_loading_bar() {
     if (loadingContrler != 1) return;
-    loading_fill_ = engine::clamp01(loading_fill_ + k_loading_step);
-    // Two hundred float steps of 0.005 end a hair below 1: count the last half step as full.
-    if (loading_fill_ >= 1 - k_loading_step * 0.5f) loading_fill_ = 1;
-    if (engine::Image* fill = loadingFill.get()) {
-        fill->set_fill_amount(loading_fill_);
-    } else if (first_time(k_no_loading_fill)) {
+    if (!loadingFill && first_time(k_no_loading_fill))
         engine::log::warning("MyMenuScript on \"%s\": loadingFill is not set; the bar fills unseen",
                              object().name().c_str());
-    }
-    if (loading_fill_ < 1) return;
+    if (!loading_bar::step(loading_fill_, loadingFill.get())) return;
     loadingContrler = 0;
     if (wichLvl == 0 || wichLvl == 2)
         NewGame();

@@ -161,13 +161,8 @@ void report(benchmark::State& state, World& w, uint64_t allocations, int64_t fra
         static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(frames, 1));
 }
 
-void RenderOnly(benchmark::State& state) {
-    World& w = world();
-    w.show_level();
-    if (!w.error.empty()) {
-        state.SkipWithError(w.error.c_str());
-        return;
-    }
+// Drawing the scene as it stands, each frame finished: the figures of the frames after a few warm-up ones.
+void time_drawing(benchmark::State& state, World& w) {
     for (int i = 0; i < 3; ++i)
         w.renderer->render();
     w.finish();
@@ -177,6 +172,16 @@ void RenderOnly(benchmark::State& state) {
         w.finish();
     }
     report(state, w, g_allocations.load() - before, state.iterations());
+}
+
+void RenderOnly(benchmark::State& state) {
+    World& w = world();
+    w.show_level();
+    if (!w.error.empty()) {
+        state.SkipWithError(w.error.c_str());
+        return;
+    }
+    time_drawing(state, w);
 }
 BENCHMARK(RenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -194,15 +199,7 @@ void RenderWithDepthOfField(benchmark::State& state) {
         return;
     }
     dof->set_enabled(true);
-    for (int i = 0; i < 3; ++i)
-        w.renderer->render();
-    w.finish();
-    const uint64_t before = g_allocations.load();
-    for (auto _ : state) {
-        w.renderer->render();
-        w.finish();
-    }
-    report(state, w, g_allocations.load() - before, state.iterations());
+    time_drawing(state, w);
     dof->set_enabled(false);
 }
 BENCHMARK(RenderWithDepthOfField)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -233,15 +230,7 @@ void run_menu(benchmark::State& state, bool depth_of_field) {
         return;
     }
     dof->set_enabled(depth_of_field);
-    for (int i = 0; i < 3; ++i)
-        w.renderer->render();
-    w.finish();
-    const uint64_t before = g_allocations.load();
-    for (auto _ : state) {
-        w.renderer->render();
-        w.finish();
-    }
-    report(state, w, g_allocations.load() - before, state.iterations());
+    time_drawing(state, w);
     dof->set_enabled(true);
 }
 void MenuIntro(benchmark::State& state) {

@@ -220,6 +220,40 @@ TEST(SqliteStore, KeepsValuesAcrossReopen) {
     }
 }
 
+// Forks a child that runs `work`, which writes each count to `ack` once it is stored, and kills the child
+// `after` microseconds past its first report, wherever it is then; the count reported (0: none came).
+int32_t kill_while_writing(const std::function<void(int ack)>& work, useconds_t after) {
+    int ack[2];
+    if (pipe(ack) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return 0;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ack[0]);
+        work(ack[1]);
+        _exit(0);
+    }
+    close(ack[1]);
+    int32_t acknowledged = 0;
+    const bool heard = child > 0 && ::read(ack[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
+    usleep(after);
+    int status = 0;
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    close(ack[0]);
+    EXPECT_TRUE(heard) << "the child stopped before its first write, status " << status;
+    EXPECT_TRUE(WIFSIGNALED(status));
+    return acknowledged;
+}
+
+// Reports `count` to the parent; the child ends when the parent is gone.
+void report(int ack, int32_t count) {
+    if (::write(ack, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) _exit(3);
+}
+
 // A child keeps counting into the store and reports each count once write() has returned; the parent kills
 // it as soon as it hears one, wherever the child is in its next write, and every reported count must be
 // there.
@@ -229,30 +263,17 @@ TEST(SqliteStore, ReturnedWriteSurvivesKill) {
     int32_t next = 1;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int ack[2];
-        ASSERT_EQ(pipe(ack), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ack[0]);
-            StoreOpenResult opened = open_sqlite_store(path);
-            if (!opened.store) _exit(2);
-            opened.store->write("rewadedScore", 77);
-            for (int32_t count = next;; ++count) {
-                opened.store->write("counter", count);
-                if (::write(ack[1], &count, sizeof count) != static_cast<ssize_t>(sizeof count)) _exit(3);
-            }
-        }
-        close(ack[1]);
-        int32_t acknowledged = 0;
-        const bool heard = ::read(ack[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        close(ack[0]);
-        ASSERT_TRUE(heard) << "child exited before its first write, status " << status;
-        ASSERT_TRUE(WIFSIGNALED(status));
-
+        const int32_t acknowledged = kill_while_writing(
+            [&](int ack) {
+                StoreOpenResult opened = open_sqlite_store(path);
+                if (!opened.store) _exit(2);
+                opened.store->write("rewadedScore", 77);
+                for (int32_t count = next;; ++count) {
+                    opened.store->write("counter", count);
+                    report(ack, count);
+                }
+            },
+            0);
         const auto store = open_store(path);
         ASSERT_TRUE(store);
         EXPECT_GE(store->read("counter"), acknowledged);
@@ -268,31 +289,18 @@ TEST(SqliteStore, KilledBatchIsWholeOrAbsent) {
     const std::string path = folder.file("progress.db");
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int ack[2];
-        ASSERT_EQ(pipe(ack), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ack[0]);
-            StoreOpenResult opened = open_sqlite_store(path);
-            if (!opened.store) _exit(2);
-            ProgressStore& store = *opened.store;
-            for (int32_t bought = store.read("bought") + 1;; ++bought) {
-                store.write_all({{"Coins", 100000 - bought}, {"bought", bought}, {"last", bought}});
-                if (::write(ack[1], &bought, sizeof bought) != static_cast<ssize_t>(sizeof bought)) _exit(3);
-            }
-        }
-        close(ack[1]);
-        int32_t acknowledged = 0;
-        const bool heard = ::read(ack[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
-        // Let it run into the middle of later batches before the kill.
-        usleep(static_cast<useconds_t>(2000 * round));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        close(ack[0]);
-        ASSERT_TRUE(heard) << "child exited before its first batch, status " << status;
-
+        const int32_t acknowledged = kill_while_writing(
+            [&](int ack) {
+                StoreOpenResult opened = open_sqlite_store(path);
+                if (!opened.store) _exit(2);
+                ProgressStore& store = *opened.store;
+                for (int32_t bought = store.read("bought") + 1;; ++bought) {
+                    store.write_all({{"Coins", 100000 - bought}, {"bought", bought}, {"last", bought}});
+                    report(ack, bought);
+                }
+            },
+            // Into the middle of later batches before the kill.
+            static_cast<useconds_t>(2000 * round));
         const auto store = open_store(path);
         ASSERT_TRUE(store);
         const int32_t bought = store->read("bought");
@@ -302,29 +310,33 @@ TEST(SqliteStore, KilledBatchIsWholeOrAbsent) {
     }
 }
 
-// Capping file growth at the log's current size makes the next commit fail the way a full disk would.
+// Runs `write` with file growth capped at the log's current size, so that its commit fails the way a full
+// disk would; what the store wrote to stderr meanwhile.
+std::string with_a_full_disk(const std::string& path, const std::function<void()>& write) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    EXPECT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit saved{};
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit capped = saved;
+    capped.rlim_cur = static_cast<rlim_t>(fs::file_size(path + "-wal"));
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    testing::internal::CaptureStderr();
+    write();
+    const std::string logged = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    return logged;
+}
+
 TEST(SqliteStore, FailedWriteIsReportedAndKeepsOldValue) {
     const TempFolder folder;
     const std::string path = folder.file("progress.db");
     const auto store = open_store(path);
     ASSERT_TRUE(store);
     store->write("rewadedScore", 10);
-    const auto log_size = fs::file_size(path + "-wal");
-
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit capped = saved;
-    capped.rlim_cur = static_cast<rlim_t>(log_size);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
-    testing::internal::CaptureStderr();
-    store->write("rewadedScore", 11);
-    const std::string logged = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    const std::string logged = with_a_full_disk(path, [&] { store->write("rewadedScore", 11); });
 
     EXPECT_NE(logged.find(path), std::string::npos) << logged;
     EXPECT_NE(logged.find("rewadedScore"), std::string::npos) << logged;
@@ -342,22 +354,9 @@ TEST(SqliteStore, FailedBatchIsReportedAndKeepsEveryOldValue) {
     const auto store = open_store(path);
     ASSERT_TRUE(store);
     store->write_all({{"Coins", 150}, {"UnlockBtns6", 0}});
-    const auto log_size = fs::file_size(path + "-wal");
-
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit capped = saved;
-    capped.rlim_cur = static_cast<rlim_t>(log_size);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
-    testing::internal::CaptureStderr();
-    store->write_all({{"Coins", 49}, {"UnlockBtns6", 1}, {"isAnyWeaponPurchased?", 1}});
-    const std::string logged = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    const std::string logged = with_a_full_disk(path, [&] {
+        store->write_all({{"Coins", 49}, {"UnlockBtns6", 1}, {"isAnyWeaponPurchased?", 1}});
+    });
 
     EXPECT_NE(logged.find("could not save 3 values together"), std::string::npos) << logged;
     EXPECT_EQ(store->all(), (std::map<std::string, int32_t>{{"Coins", 150}, {"UnlockBtns6", 0}}));

@@ -88,6 +88,10 @@ struct WindowedGame::Impl {
     std::unique_ptr<headless::ScenarioRunner> runner;
     std::unique_ptr<InputRecorder> recorder;
     SceneEntry first;
+    // The sound card is opened once the first frame is on the screen (before the second): on a machine
+    // without one, finding that out takes longer than the rest of the start.
+    bool sound_pending = false;
+    bool first_frame_drawn = false;
 
     Impl(const Options& o, std::ostream& out_stream, std::ostream& err_stream)
         : options(o), out(out_stream), err(err_stream) {}
@@ -171,7 +175,7 @@ int WindowedGame::open() {
     m.engine->set_store(m.store.get());
     m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder());
     // A screenshot has nothing to hear.
-    if (o.screenshot.empty()) m.services->audio().set_device(SdlAudioDevice::open_or_silent());
+    m.sound_pending = o.screenshot.empty();
 
     m.renderer = std::make_unique<render::GlRenderer>(*m.engine);
     m.renderer->set_font_cache(cache_folder("font"));
@@ -204,7 +208,15 @@ int WindowedGame::open() {
 }
 
 bool WindowedGame::frame() {
+    if (impl_->first_frame_drawn) open_sound();
+    impl_->first_frame_drawn = true;
     return impl_->loop->frame();
+}
+
+void WindowedGame::open_sound() {
+    if (!impl_->sound_pending) return;
+    impl_->sound_pending = false;
+    impl_->services->audio().set_device(SdlAudioDevice::open_or_silent());
 }
 
 bool WindowedGame::capture(std::vector<unsigned char>& rgba, int& width, int& height) {
@@ -240,6 +252,7 @@ int WindowedGame::run() {
         return 0;
     }
     if (!o.script.empty()) {
+        open_sound();
         m.presenter->active = true;
         m.engine->set_rendering(true);
         const headless::Outcome outcome = m.runner->run_file(o.script);

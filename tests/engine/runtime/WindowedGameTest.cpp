@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioService.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -285,6 +286,18 @@ TEST_F(Windowed, TheMenuOpensFirstAndItsNewGameButtonTakesAClick) {
     EXPECT_EQ(MyMenuScript::wichLvl, 0);
     EXPECT_EQ(MyMenuScript::loadingContrler, 1);
     EXPECT_TRUE(object(*game, "Loading Screen").active_in_hierarchy());
+}
+
+// The sound card (SDL's dummy driver here) is opened once the first frame is on the screen, not before.
+TEST_F(Windowed, SoundStartsWithTheSecondFrame) {
+    std::unique_ptr<WindowedGame> game = open(options());
+    if (!game) return;
+    AudioService* audio = game->engine().find_service<AudioService>();
+    ASSERT_NE(audio, nullptr);
+    frames(*game, 1);
+    EXPECT_STREQ(audio->device().name(), "silent");
+    frames(*game, 1);
+    EXPECT_STREQ(audio->device().name(), "sdl");
 }
 
 TEST_F(Windowed, KeysHoldTheAxesAndEscapeEndsTheGame) {

@@ -23,6 +23,8 @@
 #include "game/level/ObjectSwitch.h"
 #include "game/level/ZombieBiteAnimSpeed.h"
 #include "game/menu/FadeManager.h"
+#include "game/menu/LoadStoredLevel.h"
+#include "game/menu/MyMenuScript.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/LH_Looser.h"
 #include "game/missions/Level4Script.h"
@@ -43,6 +45,8 @@ void register_game_types() {
     if (r.find("FadeManager")) return;
     r.add<FadeManager>("FadeManager");
     r.add<SelectionDemoScript>("SelectionDemoScript");
+    r.add<MyMenuScript>("MyMenuScript");
+    r.add<LoadStoredLevel>("LoadStoredLevel");
     r.add<MyGamePlay>("MyGamePlay");
     r.add<CommonScript>("CommonScript");
     r.add<ZombieBiteAnimSpeed>("ZombieBiteAnimSpeed");

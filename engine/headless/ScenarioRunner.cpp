@@ -346,11 +346,19 @@ bool is_store_word(const Arg& a) {
     return a.kind == Arg::Kind::Word && a.text == "store";
 }
 
+bool is_scene_word(const Arg& a) {
+    return a.kind == Arg::Kind::Word && a.text == "scene";
+}
+
 std::string check_expect(const CommandSpec& spec, const Args& a) {
     const size_t n = a.size();
     if (n == 2 && is_activity(a[0]))
         return a[1].kind == Arg::Kind::String ? std::string()
                                               : "expected expect " + a[0].text + " \"Object Name\"";
+    if (n == 2 && is_scene_word(a[0]))
+        return a[1].kind == Arg::Kind::String || a[1].kind == Arg::Kind::Integer
+                   ? std::string()
+                   : "expected expect scene \"NAME\" or expect scene INDEX";
     if (n == 4 && is_store_word(a[0])) {
         if (a[1].is_number() || !is_operator(a[2]) || !a[3].is_number())
             return "expected expect store KEY OP NUMBER";
@@ -379,6 +387,14 @@ std::string expect_store(ScenarioRunner& runner, const Args& a) {
     const double got = store->read(a[1].text);
     if (compare(got, a[2].text, a[3].number)) return {};
     return "expected store " + a[1].text + " " + a[2].text + " " + a[3].text + ", got " + format_number(got);
+}
+
+std::string expect_scene(ScenarioRunner& runner, const Args& a) {
+    const SceneEntry& active = runner.engine().scenes().active();
+    const bool by_name = a[1].kind == Arg::Kind::String;
+    if (by_name ? active.name == a[1].text : active.build_index == a[1].integer) return {};
+    return "expected scene " + value_text(a[1]) + ", got \"" + active.name + "\" (build index " +
+           std::to_string(active.build_index) + ")";
 }
 
 std::string expect_field(ScenarioRunner& runner, const Args& a) {
@@ -415,6 +431,7 @@ std::string expect_field(ScenarioRunner& runner, const Args& a) {
 std::string run_expect(ScenarioRunner& runner, const Args& a) {
     if (is_activity(a[0])) return expect_activity(runner, a);
     if (is_store_word(a[0])) return expect_store(runner, a);
+    if (is_scene_word(a[0])) return expect_scene(runner, a);
     return expect_field(runner, a);
 }
 
@@ -567,7 +584,8 @@ constexpr CommandSpec k_commands[] = {
     {"set", 2, 2, "set Class.field VALUE (true, false, a number or a \"string\")", check_set, run_set},
     {"store", 2, 2, "store KEY VALUE (a whole number)", check_store, run_store},
     {"expect", 2, 4,
-     "expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive \"Name\"",
+     "expect Class.field OP VALUE, expect store KEY OP NUMBER, expect scene \"NAME\"|INDEX, or expect "
+     "active|inactive \"Name\"",
      check_expect, run_expect},
     {"dump", 0, 1, "dump or dump \"Object Name\"", check_dump, run_dump},
     {"tap", 1, 1, "tap \"Object Name\"", object_name_only, run_tap},

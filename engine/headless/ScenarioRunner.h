@@ -14,6 +14,7 @@
 //   expect Class.field OP VALUE                OP: == != < <= > >= (floats compare with a small tolerance;
 //   expect store KEY OP NUMBER                 true and false stand for 1 and 0; a "text" value takes == !=)
 //   expect active "Name"  expect inactive "Name"
+//   expect scene "Menu"   expect scene 3           the scene loaded now, by name or build index
 //   tap "Name"  down "Name"  up "Name"         press and release / press / release a control by its
 //                                              object's name, through the same path as a finger; steps the
 //                                              frame that delivers it (fails if the control is inactive,
@@ -89,7 +90,7 @@ struct RunnerOptions {
     std::ostream* err = nullptr;          // errors and failed expectations; null: standard error
     const TypeRegistry* types = nullptr;  // types and class-wide fields; null: the process-wide registry
     // Sets the run's internet reachability (the run knows what it covers); null: `online` is refused.
-    std::function<void(bool online)> set_online;
+    std::function<void(bool online)> set_online = {};
 };
 
 // Plays scenarios against `engine`, whose scene builder and store the caller has set up. The runner only

@@ -54,20 +54,19 @@ bool configure_ads(const Options& options, ServiceSet& services, std::ostream& e
     return true;
 }
 
-bool first_scene(const Options& options, const SceneManager& scenes, std::string_view fallback,
-                 SceneEntry& out, std::ostream& err) {
+bool first_scene(const Options& options, const SceneManager& scenes, SceneEntry& out, std::ostream& err) {
     if (!options.scene_file.empty()) {
         out = SceneEntry{-1, fs::path(options.scene_file).stem().string(), options.scene_file};
         return true;
     }
-    const std::string wanted = options.scene.empty() ? std::string(fallback) : options.scene;
+    const std::string& wanted = options.scene;
     const SceneEntry* e = nullptr;
     if (!wanted.empty()) {
         e = scenes.entry(wanted);
         if (!e && wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() < 9)
             e = scenes.entry(std::stoi(wanted));
     }
-    if (!e && options.scene.empty()) {
+    if (!e && wanted.empty()) {
         if (scenes.build_list().empty()) {
             err << "error: the build list has no scenes\n";
             return false;
@@ -88,12 +87,16 @@ bool first_scene(const Options& options, const SceneManager& scenes, std::string
     return true;
 }
 
-std::string nav_cache_folder() {
+std::string cache_folder(std::string_view part) {
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-        return (fs::path(xdg) / "morvane" / "nav").string();
+        return (fs::path(xdg) / "morvane" / part).string();
     if (const char* home = std::getenv("HOME"); home && *home)
-        return (fs::path(home) / ".cache" / "morvane" / "nav").string();
+        return (fs::path(home) / ".cache" / "morvane" / part).string();
     return {};
+}
+
+std::string nav_cache_folder() {
+    return cache_folder("nav");
 }
 
 std::string data_folder(const Options& options) {
@@ -150,7 +153,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     if (!configure_ads(options, services, err)) return 1;
 
     SceneEntry first;
-    if (!first_scene(options, engine.scenes(), {}, first, err)) return 1;
+    if (!first_scene(options, engine.scenes(), first, err)) return 1;
     if (!engine.load_scene_now(first)) {
         for (const std::string& e : library.last_errors())
             err << e << "\n";

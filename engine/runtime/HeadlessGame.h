@@ -24,13 +24,13 @@ namespace engine::runtime {
 // or holds a bad line (then nothing of it applies).
 bool configure_ads(const Options& options, ServiceSet& services, std::ostream& err);
 
-// The scene a run starts in: --scene-file, else --scene NAME|INDEX, else the scene named `fallback`, else
-// the first of the build list. False, with the reason written to `err`, when there is none.
-bool first_scene(const Options& options, const SceneManager& scenes, std::string_view fallback,
-                 SceneEntry& out, std::ostream& err);
+// The scene a run starts in, windowed or headless: --scene-file, else --scene NAME|INDEX, else the first of
+// the build list (the menu). False, with the reason written to `err`, when there is none.
+bool first_scene(const Options& options, const SceneManager& scenes, SceneEntry& out, std::ostream& err);
 
-// Where baked navigation meshes are kept between runs: the user's cache folder; empty when there is none
-// (every run then bakes its own).
+// Where what the game can rebuild is kept between runs: `part` ("nav" for baked navigation meshes, "font"
+// for the font atlas) in the user's cache folder; empty when there is none (every run then bakes its own).
+std::string cache_folder(std::string_view part);
 std::string nav_cache_folder();
 
 // The folder holding scenes/ for these options (--data, else the source tree the game was built from).

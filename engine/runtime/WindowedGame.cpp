@@ -34,10 +34,6 @@ using platform::WindowSettings;
 
 namespace {
 
-// Where play starts without --scene. The menu scene is still an empty placeholder, so for now the window
-// opens on the first level; once the menu exists this becomes the first scene of the build list.
-constexpr const char* k_default_scene = "Level 2";
-
 // Input while a scenario plays in the window is the scenario's: the player's is dropped.
 struct IgnoredInput final : InputSink {
     void pointer_down(int, Vec2) override {}
@@ -95,6 +91,10 @@ struct WindowedGame::Impl {
     std::unique_ptr<headless::ScenarioRunner> runner;
     std::unique_ptr<InputRecorder> recorder;
     SceneEntry first;
+    // The sound card is opened once the first frame is on the screen (before the second): on a machine
+    // without one, finding that out takes longer than the rest of the start.
+    bool sound_pending = false;
+    bool first_frame_drawn = false;
 
     Impl(const Options& o, std::ostream& out_stream, std::ostream& err_stream)
         : options(o), out(out_stream), err(err_stream) {}
@@ -168,16 +168,17 @@ int WindowedGame::open() {
     m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder());
     if (!configure_ads(o, *m.services, m.err)) return 1;
     // A screenshot has nothing to hear.
-    if (o.screenshot.empty()) m.services->audio().set_device(SdlAudioDevice::open_or_silent());
+    m.sound_pending = o.screenshot.empty();
 
     m.renderer = std::make_unique<render::GlRenderer>(*m.engine);
+    m.renderer->set_font_cache(cache_folder("font"));
     if (!m.renderer->init(Window::proc_loader(), m.window->gles(), error))
         return m.fail("the renderer could not start: " + error);
     m.presenter = std::make_unique<Presenter>(*m.window);
     m.services->attach_renderer(*m.renderer, m.presenter.get());
     m.loop = std::make_unique<GameLoop>(*m.window, *m.engine, m.services->input(), m.renderer.get());
 
-    if (!first_scene(o, m.engine->scenes(), k_default_scene, m.first, m.err)) return 1;
+    if (!first_scene(o, m.engine->scenes(), m.first, m.err)) return 1;
     if (!m.engine->load_scene_now(m.first)) {
         for (const std::string& e : m.library->last_errors())
             m.err << e << "\n";
@@ -201,7 +202,15 @@ int WindowedGame::open() {
 }
 
 bool WindowedGame::frame() {
+    if (impl_->first_frame_drawn) open_sound();
+    impl_->first_frame_drawn = true;
     return impl_->loop->frame();
+}
+
+void WindowedGame::open_sound() {
+    if (!impl_->sound_pending) return;
+    impl_->sound_pending = false;
+    impl_->services->audio().set_device(SdlAudioDevice::open_or_silent());
 }
 
 bool WindowedGame::capture(std::vector<unsigned char>& rgba, int& width, int& height) {
@@ -237,6 +246,7 @@ int WindowedGame::run() {
         return 0;
     }
     if (!o.script.empty()) {
+        open_sound();
         m.presenter->active = true;
         m.engine->set_rendering(true);
         const headless::Outcome outcome = m.runner->run_file(o.script);

@@ -104,7 +104,9 @@ TEST_F(Runner, CommandsActOnTheGame) {
                    "expect store Coins == 150\n"
                    "expect store NeverWritten == 0\n"
                    "expect active \"Level Root\"\n"
-                   "expect inactive \"Hidden\"\n"),
+                   "expect inactive \"Hidden\"\n"
+                   "expect scene \"Level\"\n"
+                   "expect scene 1\n"),
               Outcome::passed)
         << err.str();
     EXPECT_EQ(engine.scenes().active_name(), "Level");
@@ -148,8 +150,9 @@ TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
         {"store Coins 1.5", "expected store KEY VALUE (a whole number)"},
         {"store Coins 3000000000", "a store value is a 32-bit whole number, got 3000000000"},
         {"expect RunnerProbe.counter = 1",
-         "expected expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive "
-         "\"Name\""},
+         "expected expect Class.field OP VALUE, expect store KEY OP NUMBER, expect scene \"NAME\"|INDEX, or "
+         "expect active|inactive \"Name\""},
+        {"expect scene Level", "expected expect scene \"NAME\" or expect scene INDEX"},
         {"expect RunnerProbe.label < \"b\"", "a string is compared with == or != only"},
         {"expect active Player", "expected expect active \"Object Name\""},
         {"dump Player", "expected dump or dump \"Object Name\""},
@@ -183,6 +186,8 @@ TEST_F(Runner, FailuresStopTheRunWithTheLineAndWhatWasFound) {
         {"expect active \"Hidden\"", "expected \"Hidden\" active, got inactive"},
         {"expect inactive \"Level Root\"", "expected \"Level Root\" inactive, got active"},
         {"expect active \"Nobody\"", "expected \"Nobody\" active, got no object of that name"},
+        {"expect scene \"Menu\"", "expected scene \"Menu\", got \"Level\" (build index 1)"},
+        {"expect scene 0", "expected scene 0, got \"Level\" (build index 1)"},
         {"expect Nope.field == 1", "no class-wide field \"Nope.field\""},
         {"scene \"Credits\"", "no scene \"Credits\" in the build list"},
         {"scene 9", "no scene 9 in the build list"},

@@ -5,6 +5,8 @@
 // the pace that is on lit.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -237,14 +239,26 @@ TEST_F(Level02Hud, TheWeaponAndItsFlashShowClearOfTheControls) {
         if (!game) return;
         std::vector<Widget> hud;
         collect_widgets(object(*game, "Canvas"), size, hud);
-        auto* gun = object(*game, "Pistol").get_component<MeshRenderer>();
-        ASSERT_NE(gun, nullptr);
-        ASSERT_TRUE(gun->object().active_in_hierarchy()) << "the pistol is in hand";
+        SceneObject& gun = object(*game, "Pistol");
+        ASSERT_TRUE(gun.active_in_hierarchy()) << "the pistol is in hand";
+        // The model is its parts' renderers, under the pistol.
+        std::vector<MeshRenderer*> parts;
+        const std::function<void(const Transform&)> gather = [&](const Transform& t) {
+            if (auto* r = t.object().get_component<MeshRenderer>()) parts.push_back(r);
+            for (const Transform* child : t.children())
+                gather(*child);
+        };
+        gather(gun.transform());
+        ASSERT_FALSE(parts.empty());
+        const auto show = [&](bool on) {
+            for (MeshRenderer* r : parts)
+                r->set_enabled(on);
+        };
 
         const Frame with = frame_of(*game);
-        gun->set_enabled(false);
+        show(false);
         const Change model = changed(with, frame_of(*game), hud);
-        gun->set_enabled(true);
+        show(true);
         EXPECT_GT(model.pixels, size.x * size.y / 200) << "the model covers some of the picture";
         EXPECT_LT(model.under_controls, model.pixels / 20) << "and little of it lies under the controls";
         EXPECT_GT(model.y, size.y / 2) << "held low";

@@ -152,12 +152,12 @@ TEST(CommandLineScenes, AnUnknownSceneIsToldTheScenesThereAre) {
     for (const char* wanted : {"Level 9", "7"}) {
         o.scene = wanted;
         err.str({});
-        EXPECT_FALSE(runtime::first_scene(o, scenes, {}, entry, err));
+        EXPECT_FALSE(runtime::first_scene(o, scenes, entry, err));
         EXPECT_EQ(err.str(), std::string("error: no scene \"") + wanted +
                                  "\" in the build list, which has: 0 \"Menu\", 2 \"Level 2\"\n");
     }
     o.scene = "2";
-    EXPECT_TRUE(runtime::first_scene(o, scenes, {}, entry, err));
+    EXPECT_TRUE(runtime::first_scene(o, scenes, entry, err));
     EXPECT_EQ(entry.name, "Level 2");
 }
 

@@ -1,7 +1,7 @@
 // The windowed game for real, on SDL's offscreen driver (an EGL pbuffer: no display needed): the window and
 // its context, screenshots of level 2, the HUD drawn where the layout puts it, SDL mouse events reaching a
-// button's binding, and a recorded run replayed headless to the same state. Skipped only when this machine
-// can make no GL context at all.
+// button's binding (in level 2 and in the menu it opens on), and a recorded run replayed headless to the
+// same state. Skipped only when this machine can make no GL context at all.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioService.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -34,6 +35,7 @@
 #include "game/GameTypes.h"
 #include "game/ads/GDPRScript.h"
 #include "game/ads/GoogleAdMobControllerUpdate.h"
+#include "game/menu/MyMenuScript.h"
 #include "game/player/Controller.h"
 #include "tests/engine/runtime/StaticsSnapshot.h"
 #include "tests/engine/runtime/WindowedTestSupport.h"
@@ -141,6 +143,50 @@ TEST_F(Windowed, AClickOnADrawnButtonReachesItsBinding) {
     push_mouse(SDL_MOUSEBUTTONUP, r.centre());
     frames(*game, 1);
     EXPECT_FLOAT_EQ(controller->cameraDistance, 5.0f);
+}
+
+// With no scene asked for the window opens on the menu: drawn (its intro behind the title), and a click on
+// its new-game button runs that button's binding, which starts the loading bar.
+TEST_F(Windowed, TheMenuOpensFirstAndItsNewGameButtonTakesAClick) {
+    runtime::Options o = options();
+    o.scene.clear();
+    std::unique_ptr<WindowedGame> game = open(o);
+    if (!game) return;
+    frames(*game, 3);
+    EXPECT_EQ(game->engine().scenes().active_name(), "Menu");
+    const Picture shot = capture(*game);
+    std::set<int> colours;
+    int brightest = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned char* p = shot.at(x, y);
+            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+            brightest = std::max(brightest, p[0] + p[1] + p[2]);
+        }
+    EXPECT_GT(colours.size(), 200u);
+    EXPECT_GT(brightest, 400) << "the title and the buttons' frames are bright";
+
+    const Rect r = UiLayout::screen_rect(object(*game, "Play Button"), game->input().screen_size());
+    ASSERT_GT(r.w, 0);
+    push_mouse(SDL_MOUSEBUTTONDOWN, r.centre());
+    frames(*game, 1);
+    push_mouse(SDL_MOUSEBUTTONUP, r.centre());
+    frames(*game, 1);
+    EXPECT_EQ(MyMenuScript::wichLvl, 0);
+    EXPECT_EQ(MyMenuScript::loadingContrler, 1);
+    EXPECT_TRUE(object(*game, "Loading Screen").active_in_hierarchy());
+}
+
+// The sound card (SDL's dummy driver here) is opened once the first frame is on the screen, not before.
+TEST_F(Windowed, SoundStartsWithTheSecondFrame) {
+    std::unique_ptr<WindowedGame> game = open(options());
+    if (!game) return;
+    AudioService* audio = game->engine().find_service<AudioService>();
+    ASSERT_NE(audio, nullptr);
+    frames(*game, 1);
+    EXPECT_STREQ(audio->device().name(), "silent");
+    frames(*game, 1);
+    EXPECT_STREQ(audio->device().name(), "sdl");
 }
 
 TEST_F(Windowed, KeysHoldTheAxes) {
@@ -367,7 +413,9 @@ TEST_F(Windowed, ARecordedRunReplaysHeadlessToTheSameState) {
 // the window gets its focus back.
 TEST_F(Windowed, TestAdsBannersAndTheConsentFormAreDrawnAndClosedWithAClick) {
     GoogleAdMobControllerUpdate::_instance = {};
-    std::unique_ptr<WindowedGame> game = open(options());
+    runtime::Options o = options();
+    o.ads.push_back("consent auto");  // the region rule: the debug region asks for consent
+    std::unique_ptr<WindowedGame> game = open(o);
     if (!game) return;
     Engine& e = game->engine();
     const auto seconds = [&](float s) {

@@ -59,6 +59,7 @@ TEST_F(ConsentTest, EachFailureIsLoggedAndEndsItsStep) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);
         fresh_run();
+        set({"consent auto"});
         set(c.settings);
         open(other_entry());
         EXPECT_EQ(log_count(c.logged), 1);

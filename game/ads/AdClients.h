@@ -7,16 +7,15 @@
 #include "engine/ads/AdNetworks.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/WarnOnce.h"
 
 namespace ad_clients {
 
-// The run's ad networks; null (logged once per `warned` flag, naming `who`) in a run without them.
-inline engine::ads::AdNetworks* networks(bool& warned, const char* who) {
+// The run's ad networks; null (logged once per `warned`, naming `who`) in a run without them.
+inline engine::ads::AdNetworks* networks(engine::WarnOnce& warned, const char* who) {
     auto* n = engine::world().find_service<engine::ads::AdNetworks>();
-    if (!n && !warned) {
-        warned = true;
+    if (!n && warned.first())
         engine::log::warning("%s: this run has no ad networks; its ad requests are skipped", who);
-    }
     return n;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/ads/ConsentClient.h"
 #include "engine/core/Component.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 class GDPRScript : public engine::Component {
   public:
@@ -29,5 +30,5 @@ class GDPRScript : public engine::Component {
   private:
     engine::ads::ConsentClient* consent();
     void show_held_form();
-    bool warned_ = false;
+    engine::WarnOnce warned_;
 };

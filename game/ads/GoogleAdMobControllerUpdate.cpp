@@ -203,13 +203,11 @@ GoogleAdMobControllerUpdate* GoogleAdMobControllerUpdate::Instance() {
     if (GoogleAdMobControllerUpdate* kept = live(_instance)) return kept;
     auto* found = engine::find_object_of_type<GoogleAdMobControllerUpdate>();
     if (!found) {
-        static bool warned = false;
-        if (!warned) {
-            warned = true;
+        static engine::WarnOnce no_controller;
+        if (no_controller.first())
             engine::log::warning(
                 "GoogleAdMobControllerUpdate: no controller among the loaded objects; ad requests are "
                 "skipped (the run's first scene should hold one)");
-        }
         return nullptr;
     }
     _instance = found;

@@ -13,6 +13,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 #include "engine/ui/UiBindings.h"
 
 class LevelScript;
@@ -204,5 +205,5 @@ class GoogleAdMobControllerUpdate : public engine::Component {
     engine::UiBindings loaded_event_, failed_to_load_event_, opening_event_, failed_to_show_event_,
         earned_reward_event_, closed_event_;
     RewardAsk secondary_ask_;  // the request behind the secondary video on the screen
-    bool warned_no_networks_ = false;
+    engine::WarnOnce warned_no_networks_;
 };

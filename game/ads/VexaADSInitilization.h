@@ -7,6 +7,7 @@
 #include "engine/ads/AdTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 class VexaADSInitilization : public engine::Component {
   public:
@@ -25,5 +26,5 @@ class VexaADSInitilization : public engine::Component {
 
   private:
     bool test_mode_ = true;
-    bool warned_ = false;
+    engine::WarnOnce warned_;
 };

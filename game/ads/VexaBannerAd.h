@@ -6,6 +6,7 @@
 #include "engine/ads/SecondaryAdClient.h"
 #include "engine/core/Component.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 class VexaBannerAd : public engine::Component {
   public:
@@ -31,5 +32,5 @@ class VexaBannerAd : public engine::Component {
   private:
     std::string position_name() const;
     void set_position_name(std::string name);
-    bool warned_ = false;
+    engine::WarnOnce warned_;
 };

@@ -9,6 +9,7 @@
 #include "engine/ads/SecondaryAdClient.h"
 #include "engine/core/Component.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 #include "game/ads/AdClients.h"
 
 class VexaIntertisial : public engine::Component {
@@ -32,5 +33,5 @@ class VexaIntertisial : public engine::Component {
 
   private:
     ad_clients::ReadyAds ready_;
-    bool warned_ = false;
+    engine::WarnOnce warned_;
 };

@@ -9,6 +9,7 @@
 #include "engine/ads/SecondaryAdClient.h"
 #include "engine/core/Component.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 #include "game/ads/AdClients.h"
 
 class VexaRewarded : public engine::Component {
@@ -37,5 +38,5 @@ class VexaRewarded : public engine::Component {
     void load(bool announce);
 
     ad_clients::ReadyAds ready_;
-    bool warned_ = false;
+    engine::WarnOnce warned_;
 };

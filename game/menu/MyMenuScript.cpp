@@ -83,9 +83,7 @@ void show_number(engine::Text* text, int64_t value, int64_t& shown) {
 }  // namespace
 
 bool MyMenuScript::first_time(Warning w) {
-    if (warned_ & w) return false;
-    warned_ |= w;
-    return true;
+    return warned_.first(w);
 }
 
 // ---- menu start -------------------------------------------------------------------------------------------

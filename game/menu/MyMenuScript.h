@@ -13,6 +13,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 #include "engine/render/DepthOfField.h"
 #include "engine/ui/Widgets.h"
 
@@ -130,7 +131,7 @@ class MyMenuScript : public engine::Component {
 
     engine::Ref<engine::DepthOfField> dofLayer;
     float loading_fill_ = 0;  // the bar's progress, also when the scene gave no image for it
-    uint32_t warned_ = 0;
+    engine::WarnOncePerKey<Warning> warned_;
     // What the texts show, so they are written (and laid out) again only when it changes.
     int64_t shown_coins_ = INT64_MIN;
     int64_t shown_price_ = INT64_MIN;

@@ -26,8 +26,7 @@ constexpr int k_first_marker = 4;   // entries 4, 5: what shows at stand 0, stan
 
 CommonScript* SelectionDemoScript::common() {
     CommonScript* c = cmnScrpt.get();
-    if (!c && !warned_no_common_) {
-        warned_no_common_ = true;
+    if (!c && warned_no_common_.first()) {
         engine::log::error(
             "SelectionDemoScript on \"%s\": no CommonScript in the scene; stands change unfaded",
             object().name().c_str());

@@ -9,6 +9,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 class CommonScript;
 
@@ -39,5 +40,5 @@ class SelectionDemoScript : public engine::Component {
     void set_shown(int entry, bool on);
 
     engine::Ref<CommonScript> cmnScrpt;
-    bool warned_no_common_ = false;
+    engine::WarnOnce warned_no_common_;
 };

@@ -372,15 +372,17 @@ TEST_F(Menu, ThePressLookFollowsPressAndRelease) {
     EXPECT_FALSE(look("Quit Button"));
 }
 
-TEST_F(Menu, TheCoinVideoButtonCountsAndWorksOncePerMenuStart) {
+// The "+50" counts the ask and rests the free-coins screen's button until the menu starts again; the
+// controller pays the reward to the store, and the coin text shows it without the menu being told.
+TEST_F(Menu, TheCoinsVideoButtonCountsAndItsRewardShowsInTheCoinText) {
     open_menu();
-    open_items();
     play(
-        "tap \"Next Button\"\nframes 1\ntap \"Get Coins Button\"\nframes 1\n"
-        "expect active \"Free Coins Screen\"\n"
-        "tap \"Watch Video Button\"\n");
+        "tap \"Coins Video Button\"\nwait 2.1\nexpect active \"Ad Screen\"\nwait 6.2\n"
+        "expect inactive \"Ad Screen\"\nframes 1\n");
     EXPECT_EQ(key("rewadedScore"), 1);
     EXPECT_FALSE(MyMenuScript::watchVidBool);
+    EXPECT_EQ(key("Coins"), 50);
+    EXPECT_EQ(text("Coins Text"), "50");
     open_menu();
     EXPECT_TRUE(MyMenuScript::watchVidBool);
 }

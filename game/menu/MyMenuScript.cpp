@@ -15,6 +15,7 @@
 #include "engine/platform/PlatformSettings.h"
 #include "engine/render/Light.h"
 #include "engine/store/ProgressStore.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/creatures/AnimalsTurn.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/LevelScript.h"
@@ -496,12 +497,24 @@ void MyMenuScript::EndOfCam3() {
     invoke(&MyMenuScript::StartMoveCam, k_intro_pause);
 }
 
-// ---- platform hooks ---------------------------------------------------------------------------------------
+// ---- the advertising controller ---------------------------------------------------------------------------
 
-void MyMenuScript::show_interstitial() {}
-void MyMenuScript::show_rect_banner() {}
-void MyMenuScript::hide_rect_banner() {}
-void MyMenuScript::show_rewarded_ad() {}
+void MyMenuScript::show_interstitial() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->ShowInterstitialAd();
+}
+
+void MyMenuScript::show_rect_banner() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->ShowBannerRec();
+}
+
+void MyMenuScript::hide_rect_banner() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->HideBannerAdRec();
+}
+
+void MyMenuScript::show_rewarded_ad() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance())
+        ads->ShowRewardedAd_VexaAdPriority();
+}
 
 // ---- registration -----------------------------------------------------------------------------------------
 

@@ -123,7 +123,7 @@ class MyMenuScript : public engine::Component {
     void show_arrows();
     void show_lock_state();
 
-    // Where the advertising controller's calls go once it exists; the menu never waits for them.
+    // The advertising controller's calls (nothing when the run has none); the menu never waits for them.
     void show_interstitial();
     void show_rect_banner();
     void hide_rect_banner();

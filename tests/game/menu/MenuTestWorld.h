@@ -1,6 +1,7 @@
 // The world the menu and selection demo tests play in: the game's real build list and templates over an
 // in-memory store, scenarios played in-process, and the class-wide fields these scenes share put back to
-// where a fresh process has them (and restored afterwards, for the tests that follow).
+// where a fresh process has them (and restored afterwards, for the tests that follow). A folder of stand-in
+// templates can take the place of the game's own of the same names (a scene without its ad controller).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,13 +14,15 @@
 #include "engine/data/BuildList.h"
 #include "engine/headless/ScenarioRunner.h"
 #include "engine/platform/PlatformSettings.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "tests/game/GameTestWorld.h"
 
 namespace game_test {
 
 class MenuTestWorld : public ::testing::Test, protected GameTestWorld {
   protected:
-    MenuTestWorld() {
+    explicit MenuTestWorld(const std::string& stand_in_templates = {}) {
+        GoogleAdMobControllerUpdate::_instance = {};
         for (const engine::StaticFieldInfo& s : engine::registry().statics())
             saved_.push_back(s.get());
         // Zero, as at process start: what the menu and the demo scenes read from one another.
@@ -37,6 +40,10 @@ class MenuTestWorld : public ::testing::Test, protected GameTestWorld {
         engine::log::clear_history();
         engine::platform::reset_settings();
         const std::string data = MORVANE_DATA_DIR;
+        // The first template loaded under a name is the one kept.
+        if (!stand_in_templates.empty()) {
+            EXPECT_EQ(library.load_templates(stand_in_templates), std::vector<std::string>{});
+        }
         EXPECT_EQ(library.load_templates(data + "/scenes/templates"), std::vector<std::string>{});
         EXPECT_EQ(engine::data::load_build_list(engine.scenes(), data + "/scenes/build.json", data),
                   std::vector<std::string>{});
@@ -46,6 +53,7 @@ class MenuTestWorld : public ::testing::Test, protected GameTestWorld {
         for (size_t i = 0; i < saved_.size() && i < statics.size(); ++i)
             statics[i].set(saved_[i]);
         engine::platform::reset_settings();
+        GoogleAdMobControllerUpdate::_instance = {};
         engine::log::set_quiet(was_quiet_);
     }
 

@@ -1,6 +1,7 @@
-// The main menu on the real menu scene, driven through its controls: first start, the intro camera loop,
-// buying, prices and arrows, selecting, new game / resume / start over behind the loading bar, the press
-// look, the rewarded-ad button; and what it does with a store or a scene it cannot trust.
+// The main menu on the real menu scene, driven through its controls with the ads it asks for sat out as a
+// player would: first start, the intro camera loop, buying, prices and arrows, selecting, new game / resume
+// / start over behind the loading bar, the press look, the rewarded-ad button, the banners kept off the
+// controls; and what it does with a store or a scene it cannot trust.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +13,10 @@
 #include "engine/core/Engine.h"
 #include "engine/render/DepthOfField.h"
 #include "engine/render/Light.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UiLayout.h"
 #include "engine/ui/Widgets.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/creatures/AnimalsTurn.h"
 #include "game/menu/MyMenuScript.h"
 #include "game/menu/SelectionDemoScript.h"
@@ -23,9 +27,19 @@ namespace {
 
 using engine::SceneObject;
 
+// What a player does about the interstitial the items and loading screens ask for: sits out the loading
+// overlay, then taps the ad's close control as soon as it is there.
+constexpr const char* k_close_interstitial =
+    "wait 2.1\n"
+    "expect active \"Ad Screen\"\n"
+    "wait 3.1\n"
+    "tap \"Ad Close Button\"\n";
+
 class Menu : public game_test::MenuTestWorld {
   protected:
+    using MenuTestWorld::MenuTestWorld;
     void open_menu() { play("scene \"Menu\"\n"); }
+    void open_items() { play(std::string("tap \"Items Button\"\n") + k_close_interstitial); }
     MyMenuScript* menu() const { return engine.find_object_of_type<MyMenuScript>(); }
     int clicks() const { return named("Menu")->get_component<engine::SoundSource>()->one_shots_started(); }
     engine::DepthOfField* lens() const {
@@ -94,7 +108,7 @@ TEST_F(Menu, IntroCameraLoopsThroughItsClipsWithTheirFocusDistances) {
 // arrows are hidden at the bounds, but stepping past them by hand is not stopped.
 TEST_F(Menu, PricesFollowTheArrowsAndTheArrowsHideAtTheBounds) {
     open_menu();
-    play("tap \"Items Button\"\nframes 1\n");
+    open_items();
     EXPECT_TRUE(active("Items Screen"));
     EXPECT_FALSE(active("Previous Button"));
     EXPECT_TRUE(active("Next Button"));
@@ -124,6 +138,13 @@ TEST_F(Menu, PricesFollowTheArrowsAndTheArrowsHideAtTheBounds) {
     EXPECT_EQ(MyMenuScript::charCoinContr, 201);
 }
 
+// The menu with its ad controller left out, for the menu's own rules that run the clock where the
+// controller's waits never end (a time scale of 0) or would put an ad between one case and the next.
+class MenuWithoutAds : public Menu {
+  protected:
+    MenuWithoutAds() : Menu(std::string(MORVANE_TEST_DIR) + "/game/menu/no_ads") {}
+};
+
 struct BuyCase {
     const char* name;
     const char* taps;  // from the title screen to the item in view
@@ -145,7 +166,8 @@ TEST_F(Menu, BuyingTakesThePriceAndUnlocksTheItemTogether) {
         SCOPED_TRACE(c.name);
         store.write("Coins", c.coins);
         open_menu();
-        play(std::string("tap \"Items Button\"\n") + c.taps + "frames 1\n");
+        open_items();
+        play(std::string(c.taps) + "frames 1\n");
         ASSERT_EQ(MyMenuScript::charContr, c.item);
         EXPECT_TRUE(active("Lock"));
         EXPECT_TRUE(active("Buy Button"));
@@ -167,9 +189,8 @@ TEST_F(Menu, BuyingTakesThePriceAndUnlocksTheItemTogether) {
 TEST_F(Menu, TooFewCoinsBuysNothingAndSaysSo) {
     store.write("Coins", 150);
     open_menu();
-    play(
-        "tap \"Items Button\"\ntap \"Torches Tab\"\ntap \"Next Button\"\ntap \"Next Button\"\n"
-        "tap \"Next Button\"\nframes 1\n");
+    open_items();
+    play("tap \"Torches Tab\"\ntap \"Next Button\"\ntap \"Next Button\"\ntap \"Next Button\"\nframes 1\n");
     ASSERT_EQ(MyMenuScript::charCoinContr, 151);
     const auto before = store.all();
     play("tap \"Buy Button\"\nframes 1\n");
@@ -182,9 +203,8 @@ TEST_F(Menu, TooFewCoinsBuysNothingAndSaysSo) {
 TEST_F(Menu, SelectingStoresTheItemInView) {
     store.write_all({{"UnlockBtns3", 1}, {"UnlockBtns7", 1}});
     open_menu();
-    play(
-        "tap \"Items Button\"\ntap \"Next Button\"\ntap \"Next Button\"\ntap \"Next Button\"\nframes 1\n"
-        "tap \"Select Button\"\n");
+    open_items();
+    play("tap \"Next Button\"\ntap \"Next Button\"\ntap \"Next Button\"\nframes 1\ntap \"Select Button\"\n");
     EXPECT_EQ(key("Weapons"), 3);
     EXPECT_EQ(AnimalsTurn::damageRounds, 3);
     EXPECT_EQ(SelectionDemoScript::isWeaponDemo, 1);
@@ -197,7 +217,7 @@ TEST_F(Menu, SelectingStoresTheItemInView) {
 }
 
 // 200 frames of 0.005 whatever the frame time or time scale, then the scene asked for.
-TEST_F(Menu, TheLoadingBarTakesTwoHundredFramesWhateverTheClock) {
+TEST_F(MenuWithoutAds, TheLoadingBarTakesTwoHundredFramesWhateverTheClock) {
     struct Clock {
         float frame_seconds;
         float time_scale;
@@ -207,6 +227,7 @@ TEST_F(Menu, TheLoadingBarTakesTwoHundredFramesWhateverTheClock) {
         SCOPED_TRACE(c.frame_seconds);
         store.write_all({{"Reset", 1}, {"MyLevel", 3}});
         open_menu();
+        ASSERT_EQ(GoogleAdMobControllerUpdate::Instance(), nullptr) << "the stand-in holds no controller";
         engine::set_time_scale(c.time_scale);
         play("tap \"Resume Button\"\n");
         const engine::Image* bar = named("Loading Bar")->get_component<engine::Image>();
@@ -282,11 +303,14 @@ TEST_F(Menu, ResumeOfAGameCutShortBeforeItsLevelWasStoredPlaysTheFirstLevel) {
 TEST_F(Menu, ReturnFromTheDemoRestoresTheStartingItems) {
     store.write_all({{"UnlockBtns5", 1}, {"UnlockBtns2", 1}, {"Weapons", 2}});
     open_menu();
+    open_items();
     play(
-        "tap \"Items Button\"\ntap \"Torches Tab\"\ntap \"Next Button\"\ntap \"Try Button\"\n"
+        "tap \"Torches Tab\"\ntap \"Next Button\"\ntap \"Try Button\"\n"
         "expect scene 11\n"
         "expect store Torches == 5\n"
         "expect SelectionDemoScript.isWeaponDemo == 2\n"
+        "# the demo's first frame puts away the rectangle banner the items screen brought up\n"
+        "frames 1\n"
         "tap \"Menu Button\"\n"
         "frames 1\n"
         "expect scene \"Menu\"\n");
@@ -348,16 +372,58 @@ TEST_F(Menu, ThePressLookFollowsPressAndRelease) {
     EXPECT_FALSE(look("Quit Button"));
 }
 
-TEST_F(Menu, TheCoinVideoButtonCountsAndWorksOncePerMenuStart) {
+// The "+50" counts the ask and rests the free-coins screen's button until the menu starts again; the
+// controller pays the reward to the store, and the coin text shows it without the menu being told.
+TEST_F(Menu, TheCoinsVideoButtonCountsAndItsRewardShowsInTheCoinText) {
     open_menu();
     play(
-        "tap \"Items Button\"\ntap \"Next Button\"\nframes 1\ntap \"Get Coins Button\"\nframes 1\n"
-        "expect active \"Free Coins Screen\"\n"
-        "tap \"Watch Video Button\"\n");
+        "tap \"Coins Video Button\"\nwait 2.1\nexpect active \"Ad Screen\"\nwait 6.2\n"
+        "expect inactive \"Ad Screen\"\nframes 1\n");
     EXPECT_EQ(key("rewadedScore"), 1);
     EXPECT_FALSE(MyMenuScript::watchVidBool);
+    EXPECT_EQ(key("Coins"), 50);
+    EXPECT_EQ(text("Coins Text"), "50");
     open_menu();
     EXPECT_TRUE(MyMenuScript::watchVidBool);
+}
+
+// The banners are controls of their own (a tap on one opens the advertiser's page), so none may lie over a
+// control of the menu's: the normal banner from the start, the rectangle one from the items screen on. Both
+// scale with the window's height, as the menu does; a 16:9 and a 20:9 window.
+TEST_F(Menu, NoBannerLiesOverAControlOfTheScreenItShowsWith) {
+    using engine::UiLayout;
+    auto overlap = [](const engine::Rect& a, const engine::Rect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    auto check = [&](const char* screen, std::vector<const char*> banners) {
+        SCOPED_TRACE(screen);
+        ASSERT_TRUE(active(screen));
+        for (const char* banner : banners)
+            ASSERT_TRUE(active(banner)) << banner;
+        for (const engine::Vec2 size : {engine::Vec2{1280, 720}, engine::Vec2{2400, 1080}}) {
+            int controls = 0;
+            for (const SceneObject* o : engine.objects()) {
+                const engine::Canvas* canvas = o->active_in_hierarchy() && o->get_component<engine::Button>()
+                                                   ? UiLayout::canvas_of(*o)
+                                                   : nullptr;
+                if (!canvas || canvas->object().name() != "Menu Canvas") continue;
+                ++controls;
+                for (const char* banner : banners)
+                    EXPECT_FALSE(
+                        overlap(UiLayout::screen_rect(*o, size), UiLayout::screen_rect(*named(banner), size)))
+                        << banner << " over " << o->name() << " at " << size.x << "x" << size.y;
+            }
+            EXPECT_GE(controls, 3) << "the screen's controls were found";
+        }
+    };
+    open_menu();
+    play("wait 1\n");
+    check("Title Screen", {"Ad Banner"});
+    open_items();
+    play("tap \"Next Button\"\nframes 1\n");  // both arrows, and the buttons of a locked item
+    check("Items Screen", {"Ad Banner", "Ad Rectangle Banner"});
+    play("tap \"Get Coins Button\"\nframes 1\n");
+    check("Free Coins Screen", {"Ad Banner", "Ad Rectangle Banner"});
 }
 
 TEST_F(Menu, QuitAsksThePlatformToEnd) {

@@ -108,7 +108,7 @@ bool GameLoop::frame() {
         fixed_clock_ = std::max(0.0, fixed_clock_ - steps * step);
         recorder_->end_frame(steps);
     } else {
-        engine_.step_frame(static_cast<float>(seconds));
+        engine_.step_frame(fixed_frame_time_ > 0 ? fixed_frame_time_ : static_cast<float>(seconds));
     }
     last_counter_ = now;
     window_.swap();

@@ -46,6 +46,9 @@ class GameLoop {
     // fast display and steps several (up to k_max_catch_up) on a slow machine.
     void set_recorder(RecordingSink* recorder) { recorder_ = recorder; }
     static constexpr int k_max_catch_up = 6;
+    // While above 0, each frame steps the game by exactly this many seconds whatever the clock says
+    // (windowed tests: what a frame does must not depend on how busy the machine is).
+    void set_fixed_frame_time(float seconds) { fixed_frame_time_ = seconds; }
 
     // One frame: events, the engine's frame (measured time, clamped), render, swap, and the sleep that
     // holds frames to the display where vsync does not. False once the game should end (window closed,
@@ -76,6 +79,7 @@ class GameLoop {
     bool out_of_sight_ = false;
     uint64_t last_counter_ = 0;
     double fixed_clock_ = 0;  // recording: real time not yet stepped
+    float fixed_frame_time_ = 0;
 };
 
 }  // namespace engine::platform

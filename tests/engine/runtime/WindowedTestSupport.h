@@ -17,6 +17,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/GameLoop.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/runtime/WindowedGame.h"
@@ -73,7 +74,11 @@ class Windowed : public ::testing::Test {
     // there is no GL here at all).
     std::unique_ptr<WindowedGame> open(const runtime::Options& o) {
         auto game = std::make_unique<WindowedGame>(o, out, err);
-        if (game->open() == 0) return game;
+        if (game->open() == 0) {
+            // A frame is 1/60 s of the game however long the software renderer takes to draw it.
+            game->loop().set_fixed_frame_time(1.0f / 60.0f);
+            return game;
+        }
         if (err.str().find("cannot make an OpenGL context") != std::string::npos)
             skip("no GL context on this machine: " + err.str());
         else

@@ -467,7 +467,9 @@ struct PlayedLevel {
     struct Extra {
         nav::NavMeshAgent* agent;
         const engine::AnimationPlayer* anim;
+        AnimalsTurn* chaser;
         Vec3 spawn;
+        bool up = true;  // in play at the start of the frame
     };
 
     Walk walk;
@@ -476,7 +478,9 @@ struct PlayedLevel {
     engine::SceneObject* player = nullptr;
     LookSwipe look;
     std::vector<Extra> extras;
-    uint64_t returns = 0;  // extra zombies sent back to where they started
+    float extras_keep_away = k_keep_away;
+    uint64_t returns = 0;      // extra zombies sent back to where they started
+    uint64_t knock_downs = 0;  // extra zombies put down by a hit (the companion's)
 
     explicit PlayedLevel(int extra_zombies, const Walk& where = k_level2_walk)
         : walk(where), level(true, where.scene) {
@@ -523,11 +527,14 @@ struct PlayedLevel {
         if (in_duel()) error = "a zombie reached the player during the warm-up: a bite duel started";
     }
 
-    void add_zombies() {
+    // Extra zombies from the "Zombie" template at `spawns` (the chase herd when none are given), each seeing
+    // the player from anywhere and sent back to its spawn when it comes within `keep_away` of the player.
+    void add_zombies(std::vector<Vec3> spawns = {}, float keep_away = k_keep_away) {
+        if (spawns.empty()) spawns = chase_herd(level, walk);
+        extras_keep_away = keep_away;
         const engine::TemplateRef zombie = level.find_template("Zombie");
-        const std::vector<Vec3> herd = chase_herd(level, walk);
-        extras.reserve(herd.size());
-        for (const Vec3& spawn : herd) {
+        extras.reserve(spawns.size());
+        for (const Vec3& spawn : spawns) {
             engine::SceneObject* z = engine::instantiate(zombie, spawn);
             auto* turn = z ? z->get_component<AnimalsTurn>() : nullptr;
             auto* agent = z ? z->get_component<nav::NavMeshAgent>() : nullptr;
@@ -537,7 +544,7 @@ struct PlayedLevel {
                 return;
             }
             turn->ActivationDistance = k_sight_everywhere;
-            extras.push_back({agent, anim, spawn});
+            extras.push_back({agent, anim, turn, spawn});
         }
         for (int i = 0; i < k_chase_warm_up_frames; ++i)
             one_frame();
@@ -545,13 +552,19 @@ struct PlayedLevel {
 
     void one_frame() {
         const Vec3 at = player->transform().position();
-        for (Extra& x : extras)
-            if (flat_distance(x.agent->transform().position(), at) < k_keep_away) {
+        for (Extra& x : extras) {
+            // A companion's shots knock the extra zombies down but never kill them: the herd stays whole.
+            x.chaser->passDamageRounds = std::min(x.chaser->passDamageRounds, AnimalsTurn::k_kill_count - 1);
+            x.up = x.agent->object().active_self();
+            if (x.up && flat_distance(x.agent->transform().position(), at) < extras_keep_away) {
                 x.agent->warp(x.spawn);
                 ++returns;
             }
+        }
         look.next_frame();
         level.engine().step_frame(k_frame);
+        for (Extra& x : extras)
+            knock_downs += x.up && !x.agent->object().active_self();
     }
 
     // A bite starts the duel, which takes the play screen away.
@@ -754,6 +767,7 @@ void Level5With200Chasers(benchmark::State& state) {
         state.SkipWithError(played.error.c_str());
         return;
     }
+    const uint64_t knock_downs = played.played.knock_downs;
     const Measured m = time_frames(state, [&] { played.one_frame(); });
     if (const std::string why = played.caught(); !why.empty()) {
         state.SkipWithError(why.c_str());
@@ -761,66 +775,44 @@ void Level5With200Chasers(benchmark::State& state) {
     }
     g_ours_level5_chase.ns += m.ns_per_step * m.steps;
     g_ours_level5_chase.frames += m.steps;
+    state.counters["knock_downs_per_second"] = static_cast<double>(played.played.knock_downs - knock_downs) /
+                                               (m.steps * static_cast<double>(k_frame));
     state.counters["ns_per_chaser"] = m.ns_per_step / static_cast<double>(played.played.extras.size());
     state.counters["chasing"] = played.played.chasing();
     state.counters["monster_hunting"] = played.hunting();
 }
 
 // Level 5 with the player standing still where the walk begins and the companion by them, shooting the
-// dead that come at the pair: three copies of the "Zombie" template chasing from 14 m; one that gets within
-// 4 m of the player goes back where it started, and none is ever killed (their hit counts are kept below
-// the kill), so the fight goes on the same way: knock-downs, the effect figures of each hit, revivals.
+// dead that come at the pair: three extra zombies chasing from 12-14 m; one that gets within 4 m of the
+// player goes back where it started, and none is ever killed (PlayedLevel keeps their hit counts below the
+// kill), so the fight goes on the same way: knock-downs, the effect figures of each hit, revivals.
 struct FightingLevel {
     PlayedLevelN level{5, 0};
     std::string error;
-    std::vector<AnimalsTurn*> attackers;
-    std::vector<Vec3> starts;
-    uint64_t knock_downs = 0;  // hits that put an attacker down
 
     FightingLevel() {
         error = level.error;
         if (!error.empty()) return;
-        engine::UiInput& input = level.played.level.services().input();
+        PlayedLevel& played = level.played;
         std::string why;
-        if (!input.set_stick({0, 0}, why)) {
+        if (!played.level.services().input().set_stick({0, 0}, why)) {
             error = "cannot let go of the stick: " + why;
             return;
         }
         for (int i = 0; i < 90; ++i)  // the player stops, the companion catches up
-            level.played.level.engine().step_frame(k_frame);
-        const Vec3 at = level.played.player->transform().position();
-        const engine::TemplateRef zombie = level.played.level.find_template("Zombie");
+            level.one_frame();
+        const Vec3 at = played.player->transform().position();
+        std::vector<Vec3> spawns;
         for (const Vec3 offset : {Vec3{-14, 0, 2}, Vec3{-12, 0, 8}, Vec3{-13, 0, -6}}) {
             Vec3 p;
-            if (!level.played.level.services().navigation().nearest_point(at + offset, 2.0f, p)) continue;
-            engine::SceneObject* z = engine::instantiate(zombie, p);
-            if (auto* turn = z ? z->get_component<AnimalsTurn>() : nullptr) {
-                turn->ActivationDistance = k_sight_everywhere;
-                attackers.push_back(turn);
-                starts.push_back(p);
-            }
+            if (played.level.services().navigation().nearest_point(at + offset, 2.0f, p)) spawns.push_back(p);
         }
-        if (attackers.empty()) error = "no room for the zombies that come at the pair";
-        for (int i = 0; i < k_chase_warm_up_frames; ++i)
-            one_frame();
-    }
-
-    void one_frame() {
-        const Vec3 at = level.played.player->transform().position();
-        for (size_t i = 0; i < attackers.size(); ++i) {
-            AnimalsTurn* z = attackers[i];
-            z->passDamageRounds = std::min(z->passDamageRounds, AnimalsTurn::k_kill_count - 1);
-            if (z->object().active_self() && flat_distance(z->transform().position(), at) < 4)
-                z->object().get_component<nav::NavMeshAgent>()->warp(starts[i]);
+        if (spawns.empty()) {
+            error = "no room for the zombies that come at the pair";
+            return;
         }
-        if (level.monster && flat_distance(level.monster->transform().position(), at) < k_keep_away)
-            level.monster->get_component<nav::NavMeshAgent>()->warp(level.monster_home);
-        uint32_t up = 0;
-        for (size_t i = 0; i < attackers.size(); ++i)
-            up |= static_cast<uint32_t>(attackers[i]->object().active_self()) << i;
-        level.played.level.engine().step_frame(k_frame);
-        for (size_t i = 0; i < attackers.size(); ++i)
-            knock_downs += ((up >> i) & 1u) && !attackers[i]->object().active_self();
+        played.add_zombies(spawns, 4);
+        if (!played.error.empty()) error = played.error;
     }
 };
 
@@ -830,13 +822,14 @@ void Level5CompanionFighting(benchmark::State& state) {
         state.SkipWithError(f.error.c_str());
         return;
     }
-    const uint64_t knock_downs = f.knock_downs;
+    const uint64_t& downs = f.level.played.knock_downs;
+    const uint64_t knock_downs = downs;
     // Frames in which no attacker went down, apart: what the fight costs when no hit is landing.
     uint64_t quiet_frames = 0, quiet_allocations = 0;
     const Measured m = time_frames(state, [&] {
-        const uint64_t downs = f.knock_downs, allocations = g_allocations.load();
-        f.one_frame();
-        if (f.knock_downs != downs) return;
+        const uint64_t before = downs, allocations = g_allocations.load();
+        f.level.one_frame();
+        if (downs != before) return;
         ++quiet_frames;
         quiet_allocations += g_allocations.load() - allocations;
     });
@@ -845,7 +838,7 @@ void Level5CompanionFighting(benchmark::State& state) {
         return;
     }
     state.counters["knock_downs_per_second"] =
-        static_cast<double>(f.knock_downs - knock_downs) / (m.steps * static_cast<double>(k_frame));
+        static_cast<double>(downs - knock_downs) / (m.steps * static_cast<double>(k_frame));
     state.counters["allocs_per_frame_without_a_hit"] =
         quiet_frames ? static_cast<double>(quiet_allocations) / static_cast<double>(quiet_frames) : 0;
 }

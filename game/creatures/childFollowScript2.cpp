@@ -148,22 +148,12 @@ void childFollowScript2::hit_zombie(SceneObject& zombie) {
         engine::log::warning("childFollowScript2 on \"%s\": no MyGamePlay; its hits show no effects",
                              object().name().c_str());
     CommonScript* c = cmnObj.get();
-    switch (strike_zombie(zombie, npcHit, gp, c)) {
-        case ZombieStrike::not_counted:
-            if (first_warning(warn_no_counter))
-                engine::log::error(
-                    "childFollowScript2: zombie \"%s\" has no AnimalsTurn; its hits are not counted",
-                    zombie.name().c_str());
-            break;
-        case ZombieStrike::knocked_down:
-            start_routine(ReactvateZombie());
-            break;
-        case ZombieStrike::killed:
-            if (!c && first_warning(warn_no_common))
-                engine::log::warning(
-                    "childFollowScript2 on \"%s\": no CommonScript; its kills are not counted",
-                    object().name().c_str());
-            break;
+    const ZombieStrike strike = strike_zombie(zombie, npcHit, gp, c, warned_uncounted_, "childFollowScript2");
+    if (strike == ZombieStrike::knocked_down) {
+        start_routine(ReactvateZombie());
+    } else if (strike == ZombieStrike::killed && !c && first_warning(warn_no_common)) {
+        engine::log::warning("childFollowScript2 on \"%s\": no CommonScript; its kills are not counted",
+                             object().name().c_str());
     }
 }
 

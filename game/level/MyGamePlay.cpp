@@ -523,18 +523,9 @@ void MyGamePlay::hit_monster(int weapon) {
 
 void MyGamePlay::hit_zombie(SceneObject& zombie) {
     getZombieInfo = &zombie;
-    switch (strike_zombie(zombie, hit, this, common())) {
-        case ZombieStrike::not_counted:
-            if (first_time(k_no_zombie_counter))
-                engine::log::error("MyGamePlay: zombie \"%s\" has no AnimalsTurn; its hits are not counted",
-                                   zombie.name().c_str());
-            break;
-        case ZombieStrike::knocked_down:
-            start_routine(ReactvateZombie());
-            break;
-        case ZombieStrike::killed:
-            break;
-    }
+    if (strike_zombie(zombie, hit, this, common(), warned_uncounted_, "MyGamePlay") ==
+        ZombieStrike::knocked_down)
+        start_routine(ReactvateZombie());
 }
 
 void MyGamePlay::play_shot_effects() {

@@ -2,6 +2,7 @@
 #include "game/level/ZombieStrike.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "game/creatures/AnimalsTurn.h"
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
@@ -22,12 +23,18 @@ void show_for(const MyGamePlay* effects, const engine::TemplateRef MyGamePlay::*
 }  // namespace
 
 ZombieStrike strike_zombie(engine::SceneObject& zombie, const engine::KeptRaycastHit& hit,
-                           const MyGamePlay* effects, CommonScript* common) {
+                           const MyGamePlay* effects, CommonScript* common, engine::WarnOnce& uncounted,
+                           const char* shooter) {
     show_for(effects, &MyGamePlay::zombieHitImpact, hit.point, engine::Quat::look_rotation(hit.normal),
              k_impact_life);
 
     AnimalsTurn* chaser = zombie.get_component<AnimalsTurn>();
-    if (!chaser) return ZombieStrike::not_counted;
+    if (!chaser) {
+        if (uncounted.first())
+            engine::log::error("%s: zombie \"%s\" has no AnimalsTurn; its hits are not counted", shooter,
+                               zombie.name().c_str());
+        return ZombieStrike::not_counted;
+    }
     const engine::Vec3 at = zombie.transform().position();
     const engine::Quat rotation = zombie.transform().rotation();
     if (chaser->take_hit() == ChaserHit::killed) {

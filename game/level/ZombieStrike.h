@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/WarnOnce.h"
 #include "engine/physics/PhysicsWorld.h"
 
 class CommonScript;
@@ -18,6 +19,8 @@ enum class ZombieStrike {
 };
 
 // `hit` is the ray that found the zombie; the effect templates are MyGamePlay's (none shown without one).
-// A kill is counted on `common` when there is one.
+// A kill is counted on `common` when there is one. A zombie with no hit count is logged, by `shooter`'s
+// name, the first time `uncounted` is asked.
 ZombieStrike strike_zombie(engine::SceneObject& zombie, const engine::KeptRaycastHit& hit,
-                           const MyGamePlay* effects, CommonScript* common);
+                           const MyGamePlay* effects, CommonScript* common, engine::WarnOnce& uncounted,
+                           const char* shooter);

@@ -1,5 +1,5 @@
-// Level 2 (past its objective screen: the HUD, the torch on, the first objective ahead) drawn at 1280 x 720
-// through the GL renderer on whatever GL this machine has (Mesa's software
+// Level 2 (past its objective screen: the HUD, the torch on, the first objective ahead) and the menu's intro
+// drawn at 1280 x 720 through the GL renderer on whatever GL this machine has (Mesa's software
 // renderer here, on SDL's offscreen driver: no display needed). Times one frame of drawing, finished on the
 // GPU (glFinish), with and without depth of field, and one whole engine frame with drawing. Counters: draw
 // calls and triangles per frame, and heap allocations per drawn frame (operator new counted), after warm-up
@@ -50,6 +50,7 @@ struct World {
     std::unique_ptr<engine::ServiceSet> services;
     std::unique_ptr<engine::ParticleService> particles;
     std::string error;
+    std::string shown;  // the scene set up for drawing
 
     World() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -99,17 +100,42 @@ struct World {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window, &w, &h);
         renderer->resize(w, h);
+        show_level();
+    }
+
+    // Level 2 past its objective screen and the fade-in, at the view the player walks in.
+    void show_level() {
+        if (shown == "Level 2") return;
+        engine->set_rendering(false);
         if (!engine->load_scene_now({2, "Level 2", std::string(MORVANE_DATA_DIR) + "/scenes/level02.json"})) {
             error = "level 2 does not load";
             return;
         }
-        // Past the objective screen and the fade-in, to the view the player walks in.
         for (int i = 0; i < 30; ++i)
             engine->step_frame(1.0f / 60.0f);
         if (engine::SceneObject* play = engine->find_by_name("Play Button"))
             if (auto* button = play->get_component<engine::Button>()) button->click();
         for (int i = 0; i < 240; ++i)
             engine->step_frame(1.0f / 60.0f);
+        warm_up("Level 2");
+    }
+
+    // The menu's title over its intro camera loop, five seconds in (the depth of field on, as the menu
+    // starts it, focused at 1 m).
+    void show_menu() {
+        if (shown == "Menu") return;
+        engine->set_rendering(false);
+        if (!engine->load_scene_now({0, "Menu", std::string(MORVANE_DATA_DIR) + "/scenes/menu.json"})) {
+            error = "the menu does not load";
+            return;
+        }
+        for (int i = 0; i < 300; ++i)
+            engine->step_frame(1.0f / 60.0f);
+        warm_up("Menu");
+    }
+
+    void warm_up(const char* scene) {
+        shown = scene;
         engine->set_rendering(true);
         for (int i = 0; i < k_warm_up; ++i)
             frame();
@@ -135,12 +161,8 @@ void report(benchmark::State& state, World& w, uint64_t allocations, int64_t fra
         static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(frames, 1));
 }
 
-void RenderOnly(benchmark::State& state) {
-    World& w = world();
-    if (!w.error.empty()) {
-        state.SkipWithError(w.error.c_str());
-        return;
-    }
+// Drawing the scene as it stands, each frame finished: the figures of the frames after a few warm-up ones.
+void time_drawing(benchmark::State& state, World& w) {
     for (int i = 0; i < 3; ++i)
         w.renderer->render();
     w.finish();
@@ -151,11 +173,22 @@ void RenderOnly(benchmark::State& state) {
     }
     report(state, w, g_allocations.load() - before, state.iterations());
 }
+
+void RenderOnly(benchmark::State& state) {
+    World& w = world();
+    w.show_level();
+    if (!w.error.empty()) {
+        state.SkipWithError(w.error.c_str());
+        return;
+    }
+    time_drawing(state, w);
+}
 BENCHMARK(RenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same with the camera's depth of field switched on (an extra full-screen pass over the frame).
 void RenderWithDepthOfField(benchmark::State& state) {
     World& w = world();
+    w.show_level();
     if (!w.error.empty()) {
         state.SkipWithError(w.error.c_str());
         return;
@@ -166,21 +199,14 @@ void RenderWithDepthOfField(benchmark::State& state) {
         return;
     }
     dof->set_enabled(true);
-    for (int i = 0; i < 3; ++i)
-        w.renderer->render();
-    w.finish();
-    const uint64_t before = g_allocations.load();
-    for (auto _ : state) {
-        w.renderer->render();
-        w.finish();
-    }
-    report(state, w, g_allocations.load() - before, state.iterations());
+    time_drawing(state, w);
     dof->set_enabled(false);
 }
 BENCHMARK(RenderWithDepthOfField)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void WholeFrame(benchmark::State& state) {
     World& w = world();
+    w.show_level();
     if (!w.error.empty()) {
         state.SkipWithError(w.error.c_str());
         return;
@@ -191,6 +217,30 @@ void WholeFrame(benchmark::State& state) {
     state.counters.erase("allocs_per_frame");
 }
 BENCHMARK(WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The menu's intro as it is drawn, depth of field on; and the same frame with it off, for its cost.
+void run_menu(benchmark::State& state, bool depth_of_field) {
+    World& w = world();
+    w.show_menu();
+    engine::SceneObject* cam = w.engine->find_by_name("Intro Camera");
+    engine::DepthOfField* dof = cam ? cam->get_component<engine::DepthOfField>() : nullptr;
+    if (!w.error.empty() || !dof || !dof->enabled()) {
+        state.SkipWithError(w.error.empty() ? "the intro camera's depth of field is not on"
+                                            : w.error.c_str());
+        return;
+    }
+    dof->set_enabled(depth_of_field);
+    time_drawing(state, w);
+    dof->set_enabled(true);
+}
+void MenuIntro(benchmark::State& state) {
+    run_menu(state, true);
+}
+void MenuIntroWithoutDepthOfField(benchmark::State& state) {
+    run_menu(state, false);
+}
+BENCHMARK(MenuIntro)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MenuIntroWithoutDepthOfField)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

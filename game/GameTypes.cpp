@@ -3,6 +3,14 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/runtime/EngineTypes.h"
+#include "game/ads/AdmobController.h"
+#include "game/ads/GDPRScript.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
+#include "game/ads/Loadingadsoff.h"
+#include "game/ads/VexaADSInitilization.h"
+#include "game/ads/VexaBannerAd.h"
+#include "game/ads/VexaIntertisial.h"
+#include "game/ads/VexaRewarded.h"
 #include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/MV_EatingPlayer.h"
 #include "game/creatures/MorvaneHunts.h"
@@ -17,6 +25,8 @@
 #include "game/level/StartCalls.h"
 #include "game/level/ZombieBiteAnimSpeed.h"
 #include "game/menu/FadeManager.h"
+#include "game/menu/LoadStoredLevel.h"
+#include "game/menu/MyMenuScript.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/LH_Looser.h"
 #include "game/missions/Level4Script.h"
@@ -37,6 +47,8 @@ void register_game_types() {
     if (r.find("FadeManager")) return;
     r.add<FadeManager>("FadeManager");
     r.add<SelectionDemoScript>("SelectionDemoScript");
+    r.add<MyMenuScript>("MyMenuScript");
+    r.add<LoadStoredLevel>("LoadStoredLevel");
     r.add<MyGamePlay>("MyGamePlay");
     r.add<CommonScript>("CommonScript");
     r.add<ZombieBiteAnimSpeed>("ZombieBiteAnimSpeed");
@@ -62,4 +74,12 @@ void register_game_types() {
     r.add<WeaponRotator>("WeaponRotator");
     r.add<LightTrigerAction>("LightTrigerAction");
     r.add<LevelScript>("LevelScript");
+    r.add<GoogleAdMobControllerUpdate>("GoogleAdMobControllerUpdate");
+    r.add<VexaADSInitilization>("VexaADSInitilization");
+    r.add<VexaIntertisial>("VexaIntertisial");
+    r.add<VexaRewarded>("VexaRewarded");
+    r.add<VexaBannerAd>("VexaBannerAd");
+    r.add<GDPRScript>("GDPRScript");
+    r.add<Loadingadsoff>("Loadingadsoff");
+    r.add<AdmobController>("AdmobController");
 }

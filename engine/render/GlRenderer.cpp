@@ -128,9 +128,10 @@ struct ParticleProgram {
     GLuint id = 0;
     GLint view_proj, right, up, camera, fog_color, fog, additive;
 };
-struct DofProgram {
-    GLuint id = 0;
-    GLint color, texel, max_blur;
+struct DofPrograms {
+    GLuint down = 0, wide = 0, compose = 0;
+    GLint down_color, wide_color, wide_texel, wide_radius, compose_color, compose_small, compose_wide,
+        compose_max_blur, compose_small_blur;
 };
 struct UiProgram {
     GLuint id = 0;
@@ -166,14 +167,19 @@ struct GlRenderer::Impl {
     GLuint empty_vao = 0, font_texture = 0;
     GLuint fbo = 0, fbo_color = 0, fbo_depth = 0;
     int fbo_width = 0, fbo_height = 0;
+    // The depth of field's smaller images: half resolution, quarter, and the wide blur at quarter.
+    static constexpr size_t k_half = 0, k_quarter = 1, k_wide = 2;
+    std::array<GLuint, 3> small_fbo{}, small_color{};
+    std::array<int, 3> small_width{}, small_height{};
 
     SceneProgram scene;
     SkyProgram sky;
     ParticleProgram particle;
-    DofProgram dof_program;
+    DofPrograms dof_programs;
     UiProgram ui_shapes, ui_glyphs;
 
     FontAtlas font;
+    std::string font_cache;
     UiBatch ui;
 
     // This frame's gathering.
@@ -194,8 +200,10 @@ struct GlRenderer::Impl {
     std::vector<CanvasEntry> canvas_entries;
     std::vector<const SceneObject*> canvases;
     const HeightFog* fog = nullptr;
+    std::vector<const DepthOfField*> lenses;  // every enabled one on an active object, in creation order
     const DepthOfField* dof = nullptr;
     float lens_focus = 1, lens_aperture = 0;  // this frame's depth of field (aperture 0: none)
+    size_t first_camera = 0;  // cameras before it are covered by one that clears the whole frame
 
     // Per camera, reused.
     std::array<std::array<std::vector<Instance>, 2>, k_primitive_count> buckets;
@@ -258,7 +266,11 @@ struct GlRenderer::Impl {
         if (!(scene.id = link(s::scene_vs, s::scene_fs, "scene", error))) return false;
         if (!(sky.id = link(s::sky_vs, s::sky_fs, "sky", error))) return false;
         if (!(particle.id = link(s::particle_vs, s::particle_fs, "particle", error))) return false;
-        if (!(dof_program.id = link(s::fullscreen_vs, s::dof_fs, "depth of field", error))) return false;
+        DofPrograms& d = dof_programs;
+        if (!(d.down = link(s::fullscreen_vs, s::dof_down_fs, "depth of field (down)", error))) return false;
+        if (!(d.wide = link(s::fullscreen_vs, s::dof_wide_fs, "depth of field (wide)", error))) return false;
+        if (!(d.compose = link(s::fullscreen_vs, s::dof_compose_fs, "depth of field (compose)", error)))
+            return false;
         if (!(ui_shapes.id = link(s::ui_vs, s::ui_shape_fs, "ui shape", error))) return false;
         if (!(ui_glyphs.id = link(s::ui_vs, s::ui_glyph_fs, "ui text", error))) return false;
         GLuint p = scene.id;
@@ -299,10 +311,15 @@ struct GlRenderer::Impl {
         particle.fog_color = uniform(p, "u_fog_color");
         particle.fog = uniform(p, "u_fog");
         particle.additive = uniform(p, "u_additive");
-        p = dof_program.id;
-        dof_program.color = uniform(p, "u_color");
-        dof_program.texel = uniform(p, "u_texel");
-        dof_program.max_blur = uniform(p, "u_max_blur");
+        d.down_color = uniform(d.down, "u_color");
+        d.wide_color = uniform(d.wide, "u_color");
+        d.wide_texel = uniform(d.wide, "u_texel");
+        d.wide_radius = uniform(d.wide, "u_radius");
+        d.compose_color = uniform(d.compose, "u_color");
+        d.compose_small = uniform(d.compose, "u_small");
+        d.compose_wide = uniform(d.compose, "u_wide");
+        d.compose_max_blur = uniform(d.compose, "u_max_blur");
+        d.compose_small_blur = uniform(d.compose, "u_small_blur");
         for (UiProgram* u : {&ui_shapes, &ui_glyphs}) {
             u->screen = uniform(u->id, "u_screen");
             u->font = uniform(u->id, "u_font");
@@ -396,12 +413,7 @@ struct GlRenderer::Impl {
             gl.GenTextures(1, &fbo_color);
             gl.GenTextures(1, &fbo_depth);
         }
-        gl.BindTexture(GL_TEXTURE_2D, fbo_color);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        color_target(fbo_color, width, height);
         gl.BindTexture(GL_TEXTURE_2D, fbo_depth);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT,
                       GL_UNSIGNED_INT, nullptr);
@@ -412,7 +424,20 @@ struct GlRenderer::Impl {
         gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fbo_color, 0);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, fbo_depth, 0);
-        const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        for (size_t i = 0; i < small_fbo.size(); ++i) {
+            const int divisor = i == k_half ? 2 : 4;
+            small_width[i] = std::max((width + divisor - 1) / divisor, 1);
+            small_height[i] = std::max((height + divisor - 1) / divisor, 1);
+            if (!small_fbo[i]) {
+                gl.GenFramebuffers(1, &small_fbo[i]);
+                gl.GenTextures(1, &small_color[i]);
+            }
+            color_target(small_color[i], small_width[i], small_height[i]);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, small_fbo[i]);
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, small_color[i], 0);
+            complete = complete && gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        }
         fbo_width = width;
         fbo_height = height;
         if (!complete) {
@@ -422,12 +447,27 @@ struct GlRenderer::Impl {
         return complete;
     }
 
+    // An RGBA colour texture of that size, filtered linearly (the blur passes read between its texels).
+    void color_target(GLuint texture, int w, int h) {
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+
     void release_fbo() {
         if (!fbo) return;
         gl.DeleteFramebuffers(1, &fbo);
         gl.DeleteTextures(1, &fbo_color);
         gl.DeleteTextures(1, &fbo_depth);
         fbo = fbo_color = fbo_depth = 0;
+        for (size_t i = 0; i < small_fbo.size(); ++i) {
+            if (small_fbo[i]) gl.DeleteFramebuffers(1, &small_fbo[i]);
+            if (small_color[i]) gl.DeleteTextures(1, &small_color[i]);
+            small_fbo[i] = small_color[i] = 0;
+        }
     }
 
     void release() {
@@ -438,7 +478,8 @@ struct GlRenderer::Impl {
         const GLuint arrays[] = {mesh_vao, particle_vao, ui_vao, empty_vao};
         gl.DeleteVertexArrays(static_cast<GLsizei>(std::size(arrays)), arrays);
         gl.DeleteTextures(1, &font_texture);
-        for (GLuint p : {scene.id, sky.id, particle.id, dof_program.id, ui_shapes.id, ui_glyphs.id})
+        for (GLuint p : {scene.id, sky.id, particle.id, dof_programs.down, dof_programs.wide,
+                         dof_programs.compose, ui_shapes.id, ui_glyphs.id})
             gl.DeleteProgram(p);
         ready = false;
     }
@@ -505,6 +546,7 @@ struct GlRenderer::Impl {
         canvas_entries.clear();
         fog = nullptr;
         dof = nullptr;
+        lenses.clear();
         int order = 0;
         for (const SceneObject* o : engine.objects()) {
             if (o->destroyed() || !o->active_in_hierarchy()) continue;
@@ -523,7 +565,7 @@ struct GlRenderer::Impl {
                 } else if (t == t_fog) {
                     if (!fog) fog = static_cast<const HeightFog*>(c.get());
                 } else if (t == t_dof) {
-                    if (!dof) dof = static_cast<const DepthOfField*>(c.get());
+                    lenses.push_back(static_cast<const DepthOfField*>(c.get()));
                 } else if (t == t_canvas) {
                     // A canvas inside another is a root of its own, stacked by its own sort order.
                     canvas_entries.push_back({o, static_cast<const Canvas&>(*c).sort_order, order++});
@@ -533,6 +575,20 @@ struct GlRenderer::Impl {
         std::sort(cameras.begin(), cameras.end(), [](const CameraEntry& a, const CameraEntry& b) {
             return a.camera->depth != b.camera->depth ? a.camera->depth < b.camera->depth : a.order < b.order;
         });
+        // A camera that clears colour hides everything drawn before it: those cameras are not drawn, and a
+        // depth of field on one of them (a view nobody sees) does not apply.
+        first_camera = 0;
+        for (size_t i = 0; i < cameras.size(); ++i)
+            if (cameras[i].camera->clear != "depth") first_camera = i;
+        for (const DepthOfField* lens : lenses) {
+            bool covered = false;
+            for (size_t i = 0; i < first_camera; ++i)
+                covered = covered || &cameras[i].camera->object() == &lens->object();
+            if (!covered) {
+                dof = lens;
+                break;
+            }
+        }
         std::sort(canvas_entries.begin(), canvas_entries.end(),
                   [](const CanvasEntry& a, const CanvasEntry& b) {
                       return a.sort_order != b.sort_order ? a.sort_order < b.sort_order : a.order < b.order;
@@ -879,21 +935,54 @@ struct GlRenderer::Impl {
         gl.Enable(GL_CULL_FACE);
     }
 
+    // One pass into small image `into`.
+    void small_pass(size_t into) {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, small_fbo[into]);
+        gl.Viewport(0, 0, small_width[into], small_height[into]);
+        gl.DrawArrays(GL_TRIANGLES, 0, 3);
+        count_draw(3, 1);
+    }
+
     void draw_depth_of_field(GLint target) {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-        gl.Viewport(0, 0, width, height);
+        const DofPrograms& d = dof_programs;
+        constexpr float k_small_blur = 1;  // pixels the half-resolution image spans
+        const float max_blur = std::max(dof->max_blur, 0.0f) * static_cast<float>(height) / 720.0f;
         gl.Disable(GL_DEPTH_TEST);
         gl.Disable(GL_BLEND);
         gl.Disable(GL_CULL_FACE);
-        gl.UseProgram(dof_program.id);
         gl.BindVertexArray(empty_vao);
         gl.ActiveTexture(GL_TEXTURE0);
+
+        gl.UseProgram(d.down);
+        gl.Uniform1i(d.down_color, 0);
         gl.BindTexture(GL_TEXTURE_2D, fbo_color);
-        gl.GenerateMipmap(GL_TEXTURE_2D);
-        gl.Uniform1i(dof_program.color, 0);
-        gl.Uniform2f(dof_program.texel, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
-        gl.Uniform1f(dof_program.max_blur,
-                     std::max(dof->max_blur, 0.0f) * static_cast<float>(height) / 720.0f);
+        small_pass(k_half);
+        gl.BindTexture(GL_TEXTURE_2D, small_color[k_half]);
+        small_pass(k_quarter);
+
+        gl.UseProgram(d.wide);
+        gl.Uniform1i(d.wide_color, 0);
+        gl.Uniform2f(d.wide_texel, 1.0f / static_cast<float>(small_width[k_quarter]),
+                     1.0f / static_cast<float>(small_height[k_quarter]));
+        // The ring's radius in quarter-resolution texels, on top of the 2 pixels the quarter image spans.
+        gl.Uniform1f(d.wide_radius, std::max((max_blur - 2) * 0.25f, 0.5f));
+        gl.BindTexture(GL_TEXTURE_2D, small_color[k_quarter]);
+        small_pass(k_wide);
+
+        gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        gl.Viewport(0, 0, width, height);
+        gl.UseProgram(d.compose);
+        gl.BindTexture(GL_TEXTURE_2D, fbo_color);
+        gl.ActiveTexture(GL_TEXTURE1);
+        gl.BindTexture(GL_TEXTURE_2D, small_color[k_half]);
+        gl.ActiveTexture(GL_TEXTURE2);
+        gl.BindTexture(GL_TEXTURE_2D, small_color[k_wide]);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.Uniform1i(d.compose_color, 0);
+        gl.Uniform1i(d.compose_small, 1);
+        gl.Uniform1i(d.compose_wide, 2);
+        gl.Uniform1f(d.compose_max_blur, max_blur);
+        gl.Uniform1f(d.compose_small_blur, k_small_blur);
         gl.DrawArrays(GL_TRIANGLES, 0, 3);
         count_draw(3, 1);
     }
@@ -956,8 +1045,8 @@ struct GlRenderer::Impl {
             gl.ClearColor(0, 0, 0, 1);
             gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
-        for (size_t i = 0; i < cameras.size(); ++i)
-            draw_camera(*cameras[i].camera, i == 0);
+        for (size_t i = first_camera; i < cameras.size(); ++i)
+            draw_camera(*cameras[i].camera, i == first_camera);
         if (use_dof) draw_depth_of_field(target);
         draw_ui();
         gl.BindVertexArray(0);
@@ -984,7 +1073,7 @@ bool GlRenderer::init(GetProcAddress get_proc, bool gles, std::string& error) {
     m.gles = gles;
     if (!m.make_programs(error)) return false;
     std::string font_error;
-    if (!m.font.load(k_font_path, font_error))
+    if (!m.font.load(k_font_path, m.font_cache, font_error))
         log::error("render: %s; text will not show", font_error.c_str());
     m.make_meshes();
     m.make_font_texture();
@@ -1002,6 +1091,10 @@ bool GlRenderer::init(GetProcAddress get_proc, bool gles, std::string& error) {
     }
     m.ready = true;
     return true;
+}
+
+void GlRenderer::set_font_cache(std::string folder) {
+    impl_->font_cache = std::move(folder);
 }
 
 void GlRenderer::resize(int width, int height) {

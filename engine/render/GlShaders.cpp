@@ -223,25 +223,59 @@ void main() {
 }
 )";
 
-// The blur of each pixel is in its alpha (the scene wrote it); the blurred colour comes from the frame's
-// mipmaps, at the level whose texels are as wide as the blur: three reads a pixel, far cheaper than
-// gathering taps, which a software renderer pays dearly for. The mipmapped alpha says how much of the
-// neighbourhood is itself out of focus, so that sharp things do not glow into a blurred background.
-const char* const dof_fs = R"(
+// Depth of field in four passes, three of them at half or quarter resolution, so a software renderer (and
+// a phone) pays for few reads over few pixels. The scene left each pixel's blur (0 in focus .. 1) in its
+// alpha. Down: one bilinear read between four texels halves the image (run twice: half, then quarter
+// resolution), carrying the neighbourhood's mean blur in its alpha.
+const char* const dof_down_fs = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_color;
-uniform vec2 u_texel;
-uniform float u_max_blur;
 void main() {
-    vec4 sharp = textureLod(u_color, v_uv, 0.0);
+    o_color = texture(u_color, v_uv);
+}
+)";
+
+// Wide: the quarter image spread over a ring of eight bilinear reads, as wide as the largest blur.
+const char* const dof_wide_fs = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_color;
+uniform vec2 u_texel;    // of the quarter-resolution image
+uniform float u_radius;  // quarter-resolution texels
+void main() {
+    vec4 sum = texture(u_color, v_uv);
+    const float d = 0.70710678;
+    vec2 r = u_texel * u_radius;
+    sum += texture(u_color, v_uv + vec2(r.x, 0.0)) + texture(u_color, v_uv - vec2(r.x, 0.0));
+    sum += texture(u_color, v_uv + vec2(0.0, r.y)) + texture(u_color, v_uv - vec2(0.0, r.y));
+    sum += texture(u_color, v_uv + r * d) + texture(u_color, v_uv - r * d);
+    sum += texture(u_color, v_uv + vec2(r.x, -r.y) * d) + texture(u_color, v_uv + vec2(-r.x, r.y) * d);
+    o_color = sum / 9.0;
+}
+)";
+
+// Compose, at full resolution: each pixel between sharp, the half-resolution image (a blur of about a
+// pixel) and the wide one by its own blur. The wide image's alpha says how much of the neighbourhood is
+// itself out of focus, so that sharp things do not glow into a blurred background.
+const char* const dof_compose_fs = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_color;
+uniform sampler2D u_small;
+uniform sampler2D u_wide;
+uniform float u_max_blur;    // pixels
+uniform float u_small_blur;  // pixels the half-resolution image spans
+void main() {
+    vec4 sharp = texelFetch(u_color, ivec2(gl_FragCoord.xy), 0);
+    vec4 small = texture(u_small, v_uv);
+    vec4 wide = texture(u_wide, v_uv);
     float r = u_max_blur * sharp.a;
-    float lod = log2(max(r, 1.0));
-    // Two samples half a texel apart at that level soften the blocks a single one would show.
-    vec2 o = u_texel * (0.5 * exp2(lod));
-    vec4 b = 0.5 * (textureLod(u_color, v_uv + o, lod) + textureLod(u_color, v_uv - o, lod));
-    float k = clamp(r - 0.5, 0.0, 1.0) * smoothstep(0.5, 1.0, b.a / max(sharp.a, 1e-3));
-    o_color = vec4(mix(sharp.rgb, b.rgb, k), 1.0);
+    vec3 blurred = r < u_small_blur
+        ? mix(sharp.rgb, small.rgb, r / u_small_blur)
+        : mix(small.rgb, wide.rgb, clamp((r - u_small_blur) / max(u_max_blur - u_small_blur, 1e-3), 0.0, 1.0));
+    float k = clamp(r - 0.5, 0.0, 1.0) * smoothstep(0.5, 1.0, wide.a / max(sharp.a, 1e-3));
+    o_color = vec4(mix(sharp.rgb, blurred, k), 1.0);
 }
 )";
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
+#include "engine/ads/AdSimulation.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/ClipLibrary.h"
 #include "engine/audio/SoundSynth.h"
@@ -25,20 +28,45 @@ namespace fs = std::filesystem;
 using headless::RunnerOptions;
 using headless::ScenarioRunner;
 
-bool first_scene(const Options& options, const SceneManager& scenes, std::string_view fallback,
-                 SceneEntry& out, std::ostream& err) {
+bool configure_ads(const Options& options, ServiceSet& services, std::ostream& err) {
+    ads::AdSettings& settings = services.ads().settings();
+    std::string error;
+    if (!options.ads_file.empty()) {
+        std::ifstream in(options.ads_file, std::ios::binary);
+        if (!in) {
+            err << "error: " << options.ads_file << ": cannot open the ad settings file\n";
+            return false;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!ads::parse_ad_settings_text(text.str(), settings, error)) {
+            err << "error: " << options.ads_file << ": " << error << "\n";
+            return false;
+        }
+    }
+    // Each was checked when the command line was read.
+    for (const std::string& setting : options.ads)
+        if (!ads::parse_ad_setting(setting, settings, error)) {
+            err << "error: --ads \"" << setting << "\": " << error << "\n";
+            return false;
+        }
+    services.set_online(settings.online);
+    return true;
+}
+
+bool first_scene(const Options& options, const SceneManager& scenes, SceneEntry& out, std::ostream& err) {
     if (!options.scene_file.empty()) {
         out = SceneEntry{-1, fs::path(options.scene_file).stem().string(), options.scene_file};
         return true;
     }
-    const std::string wanted = options.scene.empty() ? std::string(fallback) : options.scene;
+    const std::string& wanted = options.scene;
     const SceneEntry* e = nullptr;
     if (!wanted.empty()) {
         e = scenes.entry(wanted);
         if (!e && wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() < 9)
             e = scenes.entry(std::stoi(wanted));
     }
-    if (!e && options.scene.empty()) {
+    if (!e && wanted.empty()) {
         if (scenes.build_list().empty()) {
             err << "error: the build list has no scenes\n";
             return false;
@@ -46,29 +74,63 @@ bool first_scene(const Options& options, const SceneManager& scenes, std::string
         e = &scenes.build_list().front();
     }
     if (!e) {
-        err << "error: no scene \"" << wanted << "\" in the build list\n";
+        err << "error: no scene \"" << wanted << "\" in the build list";
+        const char* between = ", which has: ";
+        for (const SceneEntry& listed : scenes.build_list()) {
+            err << between << listed.build_index << " \"" << listed.name << "\"";
+            between = ", ";
+        }
+        err << (scenes.build_list().empty() ? ", which is empty\n" : "\n");
         return false;
     }
     out = *e;
     return true;
 }
 
-std::string nav_cache_folder() {
+std::string cache_folder(std::string_view part) {
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-        return (fs::path(xdg) / "morvane" / "nav").string();
+        return (fs::path(xdg) / "morvane" / part).string();
     if (const char* home = std::getenv("HOME"); home && *home)
-        return (fs::path(home) / ".cache" / "morvane" / "nav").string();
+        return (fs::path(home) / ".cache" / "morvane" / part).string();
     return {};
+}
+
+std::string nav_cache_folder() {
+    return cache_folder("nav");
 }
 
 std::string data_folder(const Options& options) {
     return options.data_dir.empty() ? std::string(MORVANE_DATA_DIR) : options.data_dir;
 }
 
-int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
+bool load_scene_data(const Options& options, Engine& engine, data::SceneLibrary& library, std::ostream& err) {
     const fs::path data = data_folder(options);
     const fs::path scenes_dir = data / "scenes";
+    library.set_display_root(data.string());
+    bool data_ok = true;
+    for (const std::string& e : library.load_templates((scenes_dir / "templates").string())) {
+        err << e << "\n";
+        data_ok = false;
+    }
+    for (const std::string& e :
+         data::load_build_list(engine.scenes(), (scenes_dir / "build.json").string(), data.string())) {
+        err << e << "\n";
+        data_ok = false;
+    }
+    if (data_ok) {
+        engine.set_scene_builder(&library);
+        return true;
+    }
+    // The messages name files inside the data folder: say which folder that is when it was chosen.
+    if (options.data_dir.empty())
+        err << "error: the game's scene data has errors (morvane --check-scenes lists them all)\n";
+    else
+        err << "error: the scene data in --data \"" << options.data_dir
+            << "\" has errors (morvane --check-scenes --data '" << options.data_dir << "' lists them all)\n";
+    return false;
+}
 
+int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     // Headless runs keep nothing unless asked to: a store file only with --store.
     std::unique_ptr<ProgressStore> store;
     if (!options.store_path.empty()) {
@@ -85,27 +147,13 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     random::seed(options.seed);
     Engine engine;
     data::SceneLibrary library;
-    library.set_display_root(data.string());
-    bool data_ok = true;
-    for (const std::string& e : library.load_templates((scenes_dir / "templates").string())) {
-        err << e << "\n";
-        data_ok = false;
-    }
-    for (const std::string& e :
-         data::load_build_list(engine.scenes(), (scenes_dir / "build.json").string(), data.string())) {
-        err << e << "\n";
-        data_ok = false;
-    }
-    if (!data_ok) {
-        err << "error: the game's scene data has errors (morvane --check-scenes lists them all)\n";
-        return 1;
-    }
-    engine.set_scene_builder(&library);
+    if (!load_scene_data(options, engine, library, err)) return 1;
     engine.set_store(store.get());
     ServiceSet services(engine, nav_cache_folder());
+    if (!configure_ads(options, services, err)) return 1;
 
     SceneEntry first;
-    if (!first_scene(options, engine.scenes(), {}, first, err)) return 1;
+    if (!first_scene(options, engine.scenes(), first, err)) return 1;
     if (!engine.load_scene_now(first)) {
         for (const std::string& e : library.last_errors())
             err << e << "\n";
@@ -120,6 +168,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     runner_options.frame_time = 1.0f / static_cast<float>(options.fps);
     runner_options.out = &out;
     runner_options.err = &err;
+    runner_options.set_online = [&services](bool online) { services.set_online(online); };
     ScenarioRunner runner(engine, runner_options);
     if (!options.script.empty()) return headless::exit_code(runner.run_file(options.script));
 
@@ -184,7 +233,9 @@ int check_scenes(const Options& options, std::ostream& out, std::ostream& err) {
     for (const std::string& e : errors)
         err << e << "\n";
     if (!errors.empty()) {
-        err << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in the scene data\n";
+        err << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in the scene data";
+        if (!options.data_dir.empty()) err << " of --data \"" << options.data_dir << "\"";
+        err << "\n";
         return 1;
     }
     out << "scene data is valid: " << (scenes_dir / "build.json").string()

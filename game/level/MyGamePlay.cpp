@@ -15,6 +15,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/creatures/ReturnToThePlayer.h"
 #include "game/level/CommonScript.h"
 #include "game/level/ZombieStrike.h"
@@ -23,6 +24,7 @@
 #include "game/missions/LevelScript.h"
 #include "game/player/Controller.h"
 #include "game/player/MyPlayer.h"
+#include "game/state/LoadingBar.h"
 #include "game/state/ProgressKeys.h"
 #include "game/state/SceneIndices.h"
 
@@ -32,7 +34,6 @@ using engine::Vec3;
 
 namespace {
 
-constexpr float k_loading_step = 0.005f;  // per frame, whatever the time scale
 constexpr float k_countdown_rate = 0.6f;
 constexpr float k_countdown_start = 9;
 constexpr float k_defeat_time_scale = 0.15f;
@@ -254,16 +255,10 @@ void MyGamePlay::update() {
 
 void MyGamePlay::step_loading_bar() {
     if (loadingContrler != 1) return;
-    loading_fill_ = engine::clamp01(loading_fill_ + k_loading_step);
-    // Two hundred float steps of 0.005 end a hair below 1: count the last half step as full.
-    if (loading_fill_ >= 1 - k_loading_step * 0.5f) loading_fill_ = 1;
-    if (engine::Image* fill = loadingFill.get()) {
-        fill->set_fill_amount(loading_fill_);
-    } else if (first_time(k_no_loading_fill)) {
+    if (!loadingFill && first_time(k_no_loading_fill))
         engine::log::warning("MyGamePlay on \"%s\": loadingFill is not set; the bar fills unseen",
                              object().name().c_str());
-    }
-    if (loading_fill_ < 1) return;
+    if (!loading_bar::step(loading_fill_, loadingFill.get())) return;
     loadingContrler = 0;
     if (lvlLoadCntrolr == 2) {
         engine::store().write(keys::MyLevel, onNextLvlConter);
@@ -615,11 +610,17 @@ void MyGamePlay::WatchVideoToGetTorchHealth() {
     }
 }
 
-// ---- platform hooks ---------------------------------------------------------------------------------------
+// ---- the advertising controller ---------------------------------------------------------------------------
 
-void MyGamePlay::show_interstitial() {}
-void MyGamePlay::show_rect_banner() {}
-void MyGamePlay::hide_rect_banner() {}
+void MyGamePlay::show_interstitial() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->ShowInterstitialAd();
+}
+void MyGamePlay::show_rect_banner() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->ShowBannerRec();
+}
+void MyGamePlay::hide_rect_banner() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->HideBannerAdRec();
+}
 
 // ---- registration -----------------------------------------------------------------------------------------
 

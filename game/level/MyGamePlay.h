@@ -145,7 +145,7 @@ class MyGamePlay : public engine::Component {
     void play_shot_effects();
     void set_light(const engine::ObjectRef& part, const char* name, bool on);
 
-    // Where the advertising controller's calls go once it exists; the flow never waits for them.
+    // The advertising controller's calls, when the run has one; the flow never waits for them.
     void show_interstitial();
     void show_rect_banner();
     void hide_rect_banner();

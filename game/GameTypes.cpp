@@ -19,8 +19,10 @@
 #include "game/creatures/randommove.h"
 #include "game/level/CommonScript.h"
 #include "game/level/DuelTapCounter.h"
+#include "game/level/FadeBack.h"
 #include "game/level/MyGamePlay.h"
 #include "game/level/ObjectSwitch.h"
+#include "game/level/StartCalls.h"
 #include "game/level/ZombieBiteAnimSpeed.h"
 #include "game/menu/FadeManager.h"
 #include "game/menu/LoadStoredLevel.h"
@@ -51,6 +53,8 @@ void register_game_types() {
     r.add<CommonScript>("CommonScript");
     r.add<ZombieBiteAnimSpeed>("ZombieBiteAnimSpeed");
     r.add<ObjectSwitch>("ObjectSwitch");
+    r.add<FadeBack>("FadeBack");
+    r.add<StartCalls>("StartCalls");
     r.add<DuelTapCounter>("DuelTapCounter");
     r.add<AnimalsTurn>("AnimalsTurn");
     r.add<randommove>("randommove");

@@ -110,7 +110,6 @@ class MyGamePlay : public engine::Component {
         k_no_sound = 1u << 9,
         k_no_tracer_point = 1u << 10,
         k_no_muzzle_flash = 1u << 11,
-        k_no_zombie_counter = 1u << 12,
         k_no_torch_health = 1u << 13,
         k_no_level_script = 1u << 14,
         k_no_light = 1u << 15,
@@ -154,5 +153,6 @@ class MyGamePlay : public engine::Component {
     engine::Ref<engine::SoundSource> click_source_;
     float loading_fill_ = 0;  // the bar's progress, also when the scene gave no image for it
     engine::WarnOncePerKey<Warning> warned_;
+    engine::WarnOnce warned_uncounted_;  // a zombie shot that has no hit count
     char text_buffer_[16] = {};
 };

@@ -9,6 +9,7 @@
 #include "game/creatures/ReturnToThePlayer.h"
 #include "game/creatures/childFollowScript2.h"
 #include "game/creatures/randommove.h"
+#include "game/cutscenes/HeliCopterScene.h"
 #include "game/cutscenes/SoundAmbiensecScript.h"
 #include "game/level/CommonScript.h"
 #include "game/level/DuelTapCounter.h"
@@ -49,6 +50,7 @@ void register_game_types() {
     r.add<childFollowScript2>("childFollowScript2");
     r.add<LH_Looser>("LH_Looser");
     r.add<Level4Script>("Level4Script");
+    r.add<HeliCopterScene>("HeliCopterScene");
     r.add<SoundAmbiensecScript>("SoundAmbiensecScript");
     r.add<MyPlayer>("MyPlayer");
     r.add<PaceButtons>("PaceButtons");

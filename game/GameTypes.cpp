@@ -6,6 +6,8 @@
 #include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/MV_EatingPlayer.h"
 #include "game/creatures/MorvaneHunts.h"
+#include "game/creatures/PatrolBehavior.h"
+#include "game/creatures/PatrolBehaviorMereWala.h"
 #include "game/creatures/ReturnToThePlayer.h"
 #include "game/creatures/childFollowScript2.h"
 #include "game/creatures/randommove.h"
@@ -16,6 +18,7 @@
 #include "game/level/MyGamePlay.h"
 #include "game/level/ObjectSwitch.h"
 #include "game/level/ZombieBiteAnimSpeed.h"
+#include "game/menu/DemoScript.h"
 #include "game/menu/FadeManager.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/LH_Looser.h"
@@ -37,6 +40,7 @@ void register_game_types() {
     if (r.find("FadeManager")) return;
     r.add<FadeManager>("FadeManager");
     r.add<SelectionDemoScript>("SelectionDemoScript");
+    r.add<DemoScript>("DemoScript");
     r.add<MyGamePlay>("MyGamePlay");
     r.add<CommonScript>("CommonScript");
     r.add<ZombieBiteAnimSpeed>("ZombieBiteAnimSpeed");
@@ -48,6 +52,8 @@ void register_game_types() {
     r.add<MV_EatingPlayer>("MV_EatingPlayer");
     r.add<ReturnToThePlayer>("ReturnToThePlayer");
     r.add<childFollowScript2>("childFollowScript2");
+    r.add<PatrolBehavior>("PatrolBehavior");
+    r.add<PatrolBehaviorMereWala>("PatrolBehaviorMereWala");
     r.add<LH_Looser>("LH_Looser");
     r.add<Level4Script>("Level4Script");
     r.add<HeliCopterScene>("HeliCopterScene");

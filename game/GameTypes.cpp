@@ -21,10 +21,14 @@
 #include "game/menu/DemoScript.h"
 #include "game/menu/FadeManager.h"
 #include "game/menu/SelectionDemoScript.h"
+#include "game/missions/CallAnyAction.h"
+#include "game/missions/CarAccidentL10.h"
+#include "game/missions/L10_CarScript.h"
 #include "game/missions/LH_Looser.h"
 #include "game/missions/Level4Script.h"
 #include "game/missions/LevelScript.h"
 #include "game/missions/LightTrigerAction.h"
+#include "game/missions/PlantingBomb.h"
 #include "game/player/Controller.h"
 #include "game/player/FirstPersonBody.h"
 #include "game/player/HandInView.h"
@@ -56,6 +60,10 @@ void register_game_types() {
     r.add<PatrolBehaviorMereWala>("PatrolBehaviorMereWala");
     r.add<LH_Looser>("LH_Looser");
     r.add<Level4Script>("Level4Script");
+    r.add<PlantingBomb>("PlantingBomb");
+    r.add<L10_CarScript>("L10_CarScript");
+    r.add<CarAccidentL10>("CarAccidentL10");
+    r.add<CallAnyAction>("CallAnyAction");
     r.add<HeliCopterScene>("HeliCopterScene");
     r.add<SoundAmbiensecScript>("SoundAmbiensecScript");
     r.add<MyPlayer>("MyPlayer");

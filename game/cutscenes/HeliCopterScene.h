@@ -37,6 +37,8 @@ class HeliCopterScene : public engine::Component {
     // 1 while the zombies-coming camera tracks its look point.
     inline static int zombieLookCounter;
 
+    // Hides the play panel for the cutscene: the scene lists this component after MyGamePlay, whose own
+    // level start opens on the objective screen.
     void start() override;
     void update() override;
 

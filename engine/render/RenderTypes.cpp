@@ -6,6 +6,7 @@
 #include "engine/render/DepthOfField.h"
 #include "engine/render/HeightFog.h"
 #include "engine/render/Light.h"
+#include "engine/render/Lightning.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 
@@ -20,6 +21,7 @@ void register_render_types() {
     r.add<ParticleSystem>("ParticleSystem");
     r.add<HeightFog>("HeightFog");
     r.add<DepthOfField>("DepthOfField");
+    r.add<Lightning>("Lightning");
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/ParticleService.h"
+#include "engine/render/RenderEffectsService.h"
 #include "engine/ui/UiInput.h"
 
 namespace engine {
@@ -20,14 +21,16 @@ ServiceSet::ServiceSet(Engine& engine, const std::string& nav_cache_dir)
       animation_(std::make_unique<AnimationService>()),
       effects_(std::make_unique<EffectsService>()),
       particles_(std::make_unique<ParticleService>()),
+      render_effects_(std::make_unique<RenderEffectsService>()),
       audio_(std::make_unique<AudioService>()) {
-    joined_.reserve(9);
+    joined_.reserve(10);
     join(*input_);
     join(*physics_);
     join(*nav_);
     join(*animation_);
     join(*effects_);
     join(*particles_);
+    join(*render_effects_);
     join(*audio_);
 }
 

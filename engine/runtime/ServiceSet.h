@@ -6,8 +6,8 @@
 //   2.              (start() of new components)
 //   3. fixed_step   physics: the Bullet step and trigger-enter callbacks, after every fixed_update()
 //   4.-5.           (update(), then delayed calls and routines)
-//   6. frame_step   navigation agents, animation players, camera shake, particles, and audio last so it
-//                   hears the final poses
+//   6. frame_step   navigation agents, animation players, camera shake, particles, lightning and
+//                   dissolves, and audio last so it hears the final poses (and the thunder)
 //   7. render       windowed runs: the renderer draws, then the presenter puts the frame on screen
 //   8.              (end of frame: destroys, then a pending scene load)
 #pragma once
@@ -26,6 +26,7 @@ class AnimationService;
 class EffectsService;
 class AudioService;
 class ParticleService;
+class RenderEffectsService;
 namespace nav {
 class NavWorld;
 }
@@ -54,6 +55,7 @@ class ServiceSet {
     EffectsService& effects() { return *effects_; }
     AudioService& audio() { return *audio_; }
     ParticleService& particles() { return *particles_; }
+    RenderEffectsService& render_effects() { return *render_effects_; }
 
   private:
     void join(EngineService& service);
@@ -65,6 +67,7 @@ class ServiceSet {
     std::unique_ptr<AnimationService> animation_;
     std::unique_ptr<EffectsService> effects_;
     std::unique_ptr<ParticleService> particles_;
+    std::unique_ptr<RenderEffectsService> render_effects_;
     std::unique_ptr<AudioService> audio_;
     std::vector<EngineService*> joined_;  // in joining order
 };

@@ -1,10 +1,11 @@
-// The list of enabled lightnings and their step once a frame.
+// The lists of enabled lightnings and dissolves and their step once a frame.
 #include "engine/render/RenderEffectsService.h"
 
 #include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/core/WarnOnce.h"
+#include "engine/render/Dissolve.h"
 #include "engine/render/Lightning.h"
 
 namespace engine {
@@ -14,7 +15,7 @@ RenderEffectsService::RenderEffectsService() = default;
 RenderEffectsService::~RenderEffectsService() = default;
 
 size_t RenderEffectsService::effect_count() const {
-    return lightnings_.size();
+    return lightnings_.size() + dissolves_.size();
 }
 
 void RenderEffectsService::add(Lightning& lightning) {
@@ -22,6 +23,12 @@ void RenderEffectsService::add(Lightning& lightning) {
 }
 void RenderEffectsService::remove(Lightning& lightning) {
     lightnings_.remove(lightning);
+}
+void RenderEffectsService::add(Dissolve& dissolve) {
+    dissolves_.add(dissolve);
+}
+void RenderEffectsService::remove(Dissolve& dissolve) {
+    dissolves_.remove(dissolve);
 }
 
 RenderEffectsService* RenderEffectsService::find(const char* asking) {
@@ -34,8 +41,12 @@ RenderEffectsService* RenderEffectsService::find(const char* asking) {
 }
 
 void RenderEffectsService::frame_step(float dt) {
-    if (Engine* e = Engine::current()) lightnings_.adopt_running(e->objects());
+    if (Engine* e = Engine::current()) {
+        lightnings_.adopt_running(e->objects());
+        dissolves_.adopt_running(e->objects());
+    }
     lightnings_.for_each([dt](Lightning& l) { l.step(dt); });
+    dissolves_.for_each([dt](Dissolve& d) { d.step(dt); });
 }
 
 }  // namespace engine

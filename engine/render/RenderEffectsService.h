@@ -1,5 +1,5 @@
-// The engine step for the render module's timed effects: moves every enabled Lightning once a frame, after
-// routines and animation, in game time.
+// The engine step for the render module's timed effects: moves every enabled Lightning and Dissolve once a
+// frame, after routines and animation (a clip keying a dissolve is seen the same frame), in game time.
 #pragma once
 
 #include "engine/core/ComponentList.h"
@@ -7,6 +7,7 @@
 
 namespace engine {
 
+class Dissolve;
 class Lightning;
 
 class RenderEffectsService : public EngineService {
@@ -22,6 +23,8 @@ class RenderEffectsService : public EngineService {
     // Kept up to date by the effects' on_enable() and on_disable().
     void add(Lightning& lightning);
     void remove(Lightning& lightning);
+    void add(Dissolve& dissolve);
+    void remove(Dissolve& dissolve);
 
     // The current engine's service, or null (logged once per effect type asking).
     static RenderEffectsService* find(const char* asking);
@@ -30,6 +33,7 @@ class RenderEffectsService : public EngineService {
     static constexpr size_t k_reserved = 32;
 
     ComponentList<Lightning> lightnings_{k_reserved};
+    ComponentList<Dissolve> dissolves_{k_reserved};
 };
 
 }  // namespace engine

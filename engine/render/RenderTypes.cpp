@@ -4,6 +4,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DepthOfField.h"
+#include "engine/render/Dissolve.h"
 #include "engine/render/HeightFog.h"
 #include "engine/render/Light.h"
 #include "engine/render/Lightning.h"
@@ -22,6 +23,7 @@ void register_render_types() {
     r.add<HeightFog>("HeightFog");
     r.add<DepthOfField>("DepthOfField");
     r.add<Lightning>("Lightning");
+    r.add<Dissolve>("Dissolve");
 }
 
 }  // namespace engine

@@ -5,10 +5,12 @@
 
 #include <vector>
 
+#include "engine/anim/AnimationPlayer.h"
 #include "engine/audio/SoundSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Dissolve.h"
 #include "engine/render/Light.h"
 #include "engine/render/Lightning.h"
 #include "engine/render/MeshRenderer.h"
@@ -159,6 +161,64 @@ TEST_F(Effects, LightningWithNoLightStillThundersAndSaysSoOnce) {
     EXPECT_EQ(said, 1);
 }
 
+// A body of two renderers (its own and a child's) under a dissolve.
+struct Body {
+    SceneObject* root;
+    MeshRenderer* torso;
+    MeshRenderer* head;
+    Dissolve* dissolve;
+};
+Body make_body(Engine& engine, float duration, float delay) {
+    SceneObject* root = engine.create_object("Body");
+    SceneObject* head = engine.create_object("Head", root);
+    Body b{root, root->add_component<MeshRenderer>(), head->add_component<MeshRenderer>(), nullptr};
+    root->set_active(false);
+    b.dissolve = root->add_component<Dissolve>();
+    b.dissolve->duration = duration;
+    b.dissolve->delay = delay;
+    b.dissolve->edge = {0, 1, 0, 1};
+    root->set_active(true);
+    return b;
+}
+
+TEST_F(Effects, ADissolveRunsFromWholeToGoneAfterItsDelayAndGivesTheBodyBackWhole) {
+    Body b = make_body(engine_, 2, 1);
+    const struct {
+        int frames;
+        float amount;
+    } moments[] = {{54, 0}, {120, 0.5f}, {186, 1}, {240, 1}};
+    int done = 0;
+    for (const auto& m : moments) {
+        for (; done < m.frames; ++done)
+            engine_.step_frame(k_dt);
+        SCOPED_TRACE(m.frames);
+        EXPECT_NEAR(b.torso->dissolve, m.amount, 0.01f);
+        EXPECT_NEAR(b.head->dissolve, m.amount, 0.01f);
+    }
+    EXPECT_FALSE(b.dissolve->running());
+    EXPECT_EQ(b.head->dissolve_edge, (Color{0, 1, 0, 1}));
+    b.dissolve->set_enabled(false);
+    EXPECT_EQ(b.torso->dissolve, 0);
+    EXPECT_EQ(b.head->dissolve, 0);
+    b.dissolve->set_enabled(true);
+    engine_.step_frame(k_dt);
+    EXPECT_EQ(b.torso->dissolve, 0) << "enabled again, it runs again from whole";
+}
+
+TEST_F(Effects, AClipCanKeyTheAmount) {
+    Body b = make_body(engine_, 0, 0);
+    auto* anim = b.root->add_component<AnimationPlayer>();
+    anim->add_clip({"Fall",
+                    2,
+                    WrapMode::clamp,
+                    {AnimationTrack::float_field("", "Dissolve", "amount", {{0, 0}, {2, 1}})}});
+    anim->play("Fall");
+    for (int i = 0; i < 60; ++i)
+        engine_.step_frame(k_dt);
+    EXPECT_NEAR(b.head->dissolve, 0.5f, 0.02f);
+    EXPECT_FALSE(b.dissolve->running()) << "no clock of its own without a duration";
+}
+
 // ---- on screen -----------------------------------------------------------------------------------------
 
 class RenderEffects : public RenderTest {
@@ -187,6 +247,42 @@ TEST_F(RenderEffects, AFlashLightsTheScene) {
     EXPECT_GT(flash, rest + 80) << rest << " at rest";
     const double after = draw(60).mean_luma(140, 70, 180, 110);
     EXPECT_NEAR(after, rest, 2);
+}
+
+TEST_F(RenderEffects, ADissolveEatsTheBodyAwayWithAGlowingRim) {
+    engine_->create_object("Camera")->add_component<Camera>()->clear_color = {0, 0, 0, 1};
+    SceneObject* sun = engine_->create_object("Sun");
+    sun->add_component<Light>()->kind = "directional";
+    SceneObject* body = engine_->create_object("Body");
+    body->transform().set_position({0, 0, 4});
+    body->transform().set_local_scale({2, 2, 2});
+    auto* mesh = body->add_component<MeshRenderer>();
+    mesh->color = {0.2f, 0.2f, 0.9f, 1};
+    mesh->dissolve_edge = {1, 0.5f, 0, 1};
+    const Pixel black{0, 0, 0};
+    const int x0 = 130, y0 = 60, x1 = 190, y1 = 120;  // inside the box's face
+    const int area = (x1 - x0) * (y1 - y0);
+    const struct {
+        float amount;
+        double least_left, most_left;
+    } cases[] = {{0, 1, 1}, {0.5f, 0.15, 0.85}, {0.95f, 0, 0.2}, {1, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        mesh->dissolve = c.amount;
+        const Frame f = draw();
+        const double left = static_cast<double>(f.count_unlike(x0, y0, x1, y1, black, 8)) / area;
+        EXPECT_GE(left, c.least_left - 0.01);
+        EXPECT_LE(left, c.most_left + 0.01);
+        if (c.amount == 0.5f) {
+            int rim = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const Pixel p = f.at(x, y);
+                    rim += p.r > 200 && p.r > p.b + 60;
+                }
+            EXPECT_GT(rim, area / 100) << "an orange rim runs along the edge of what is left";
+        }
+    }
 }
 
 }  // namespace

@@ -49,15 +49,11 @@ constexpr int k_crowd_running = 6;
 }  // namespace
 
 DemoScript* PatrolBehavior::demo() {
-    if (!demo_) demo_ = engine::find_object_of_type<DemoScript>();
-    if (!demo_) refs_.report_missing("DemoScript in the scene");
-    return demo_.get();
+    return refs_.scene_one(demo_);
 }
 
 CommonScript* PatrolBehavior::common() {
-    if (!common_) common_ = engine::find_object_of_type<CommonScript>();
-    if (!common_) refs_.report_missing("CommonScript in the scene");
-    return common_.get();
+    return refs_.scene_one(common_);
 }
 
 bool PatrolBehavior::blinks_stopped() {
@@ -130,16 +126,8 @@ void PatrolBehavior::PlayRandomWalkAnimation() {
 bool PatrolBehavior::current_destination(engine::Vec3& out) {
     // The index is shared by walkers with different numbers of points: one with no point there waits for
     // the index to come back within its points.
-    const size_t i = static_cast<size_t>(patrolPointIndex);
-    engine::SceneObject* point = i < patrolPoints.size() ? patrolPoints[i].get() : nullptr;
-    if (!point) {
-        if (warned_no_point_.first())
-            engine::log::warning(
-                "PatrolBehavior on \"%s\": patrolPoints has no point %zu (%zu entries); it stands until the "
-                "shared index comes back within its points",
-                object().name().c_str(), i, patrolPoints.size());
-        return false;
-    }
+    engine::SceneObject* point = patrol::point_at(*this, patrolPoints, patrolPointIndex, warned_no_point_);
+    if (!point) return false;
     out = point->transform().position();
     return true;
 }

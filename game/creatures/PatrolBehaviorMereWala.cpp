@@ -2,7 +2,6 @@
 #include "game/creatures/PatrolBehaviorMereWala.h"
 
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "game/creatures/PatrolWalk.h"
 
 void PatrolBehaviorMereWala::awake() {
@@ -14,16 +13,8 @@ void PatrolBehaviorMereWala::awake() {
 void PatrolBehaviorMereWala::update() {
     const float dt = engine::time().delta();
     if (patrolBehaviorState == PatrolBehaviorState::MovingToNextPatrolPoint) {
-        const size_t i = static_cast<size_t>(patrolPointIndex);
-        engine::SceneObject* point = i < patrolPoints.size() ? patrolPoints[i].get() : nullptr;
-        if (!point) {
-            if (warned_.first())
-                engine::log::warning(
-                    "PatrolBehaviorMereWala on \"%s\": patrolPoints has no point %zu (%zu entries); it "
-                    "stands",
-                    object().name().c_str(), i, patrolPoints.size());
-            return;
-        }
+        engine::SceneObject* point = patrol::point_at(*this, patrolPoints, patrolPointIndex, warned_);
+        if (!point) return;
         if (patrol::step_towards(transform(), point->transform().position(), patrolWalkSpeed, dt))
             patrolBehaviorState = PatrolBehaviorState::WaitingForNextMove;
         return;

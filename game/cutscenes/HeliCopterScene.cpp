@@ -48,22 +48,16 @@ constexpr size_t k_attack_sound = 6;
 }  // namespace
 
 CommonScript* HeliCopterScene::common() {
-    if (!common_) common_ = engine::find_object_of_type<CommonScript>();
-    if (!common_) refs_.report_missing("CommonScript in the scene");
-    return common_.get();
+    return refs_.scene_one(common_);
 }
 
 MyGamePlay* HeliCopterScene::gameplay() {
-    if (!gameplay_) gameplay_ = engine::find_object_of_type<MyGamePlay>();
-    if (!gameplay_) refs_.report_missing("MyGamePlay in the scene");
-    return gameplay_.get();
+    return refs_.scene_one(gameplay_);
 }
 
 FadeManager* HeliCopterScene::fader() {
-    if (!FadeManager::Instance) FadeManager::Instance = engine::find_object_of_type<FadeManager>();
-    FadeManager* f = FadeManager::Instance.get();
-    if (!f || !f->fadeImage) refs_.report_missing("FadeManager with a fadeImage in the scene");
-    return f && f->fadeImage ? f : nullptr;
+    FadeManager* f = refs_.scene_one(FadeManager::Instance);
+    return f && refs_.get(f->fadeImage, "FadeManager.fadeImage") ? f : nullptr;
 }
 
 void HeliCopterScene::set_common_audio(size_t index, bool on) {

@@ -22,33 +22,26 @@ void SoundAmbiensecScript::start() {
     invoke(&SoundAmbiensecScript::Sound_1, k_first_after);
 }
 
+void SoundAmbiensecScript::take_turn(size_t on, void (SoundAmbiensecScript::*next)(), float after) {
+    if (on > 0) set_sound(on - 1, false);  // the first does not end the last: that one stays on
+    set_sound(on, true);
+    invoke(next, after);
+}
+
 void SoundAmbiensecScript::Sound_1() {
-    set_sound(0, true);
-    invoke(&SoundAmbiensecScript::Sound_2, k_after_1);
+    take_turn(0, &SoundAmbiensecScript::Sound_2, k_after_1);
 }
-
 void SoundAmbiensecScript::Sound_2() {
-    set_sound(0, false);
-    set_sound(1, true);
-    invoke(&SoundAmbiensecScript::Sound_3, k_after_2);
+    take_turn(1, &SoundAmbiensecScript::Sound_3, k_after_2);
 }
-
 void SoundAmbiensecScript::Sound_3() {
-    set_sound(1, false);
-    set_sound(2, true);
-    invoke(&SoundAmbiensecScript::Sound_4, k_after_3);
+    take_turn(2, &SoundAmbiensecScript::Sound_4, k_after_3);
 }
-
 void SoundAmbiensecScript::Sound_4() {
-    set_sound(2, false);
-    set_sound(3, true);
-    invoke(&SoundAmbiensecScript::Sound_5, k_after_4);
+    take_turn(3, &SoundAmbiensecScript::Sound_5, k_after_4);
 }
-
 void SoundAmbiensecScript::Sound_5() {
-    set_sound(3, false);
-    set_sound(4, true);
-    invoke(&SoundAmbiensecScript::Sound_1, k_after_5);
+    take_turn(4, &SoundAmbiensecScript::Sound_1, k_after_5);
 }
 
 void SoundAmbiensecScript::reflect(engine::TypeBuilder<SoundAmbiensecScript>& t) {

@@ -26,6 +26,8 @@ class SoundAmbiensecScript : public engine::Component {
 
   private:
     void set_sound(size_t index, bool on);
+    // Switches entry `on` on and the one before it off, then schedules `next`.
+    void take_turn(size_t on, void (SoundAmbiensecScript::*next)(), float after);
 
     SceneRefs refs_{*this};
 };

@@ -28,9 +28,7 @@ constexpr float k_to_level = 3;
 }  // namespace
 
 CommonScript* DemoScript::common() {
-    if (!cmnScpt) cmnScpt = engine::find_object_of_type<CommonScript>();
-    if (!cmnScpt) refs_.report_missing("CommonScript in the scene");
-    return cmnScpt.get();
+    return refs_.scene_one(cmnScpt);
 }
 
 engine::AnimationPlayer* DemoScript::cam_anim(size_t index) {
@@ -99,12 +97,9 @@ void DemoScript::CamSwitches() {
 
 void DemoScript::Skip() {
     if (!FadeManager::Instance) FadeManager::Instance = engine::find_object_of_type<FadeManager>();
-    FadeManager* f = FadeManager::Instance.get();
-    if (f && f->fadeImage) {
-        f->fadeImage->object().set_active(true);
-    } else {
-        refs_.report_missing("FadeManager with a fadeImage in the scene");
-    }
+    if (FadeManager* f = refs_.scene_one(FadeManager::Instance))
+        if (engine::Image* image = refs_.get(f->fadeImage, "FadeManager.fadeImage"))
+            image->object().set_active(true);
     refs_.set_active(demoCam, k_running_sign, "demoCam", false);
     FadeManager::fadeIn = 1;
     invoke(&DemoScript::LetsPlay, k_to_level);

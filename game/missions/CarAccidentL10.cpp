@@ -17,19 +17,15 @@ constexpr float k_to_menu = 6;
 
 void CarAccidentL10::start() {
     AcidentDist = k_armed;
-    car_ = engine::find_object_of_type<L10_CarScript>();
 }
 
 void CarAccidentL10::update() {
-    L10_CarScript* script = car_.get();
-    if (!script) {
-        refs_.report_missing("L10_CarScript in the scene; no crash");
-        return;
-    }
+    L10_CarScript* script = refs_.scene_one(car_);
+    if (!script) return;
     engine::SceneObject* car = refs_.object(script->car, "L10_CarScript.car");
     if (!car || AcidentDist < engine::distance(transform().position(), car->transform().position())) return;
     AcidentDist = -1;
-    script->crash(engine::find_object_of_type<CommonScript>());
+    script->crash(refs_.scene_one(common_));
     invoke(&CarAccidentL10::End, k_to_end);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "game/state/SceneRefs.h"
 
+class CommonScript;
 class L10_CarScript;
 
 class CarAccidentL10 : public engine::Component {
@@ -24,5 +25,6 @@ class CarAccidentL10 : public engine::Component {
 
   private:
     engine::Ref<L10_CarScript> car_;
+    engine::Ref<CommonScript> common_;
     SceneRefs refs_{*this};
 };

@@ -51,21 +51,15 @@ int stored_level() {
 }  // namespace
 
 CommonScript* Level4Script::common() {
-    if (!common_) common_ = engine::find_object_of_type<CommonScript>();
-    if (!common_) refs_.report_missing("CommonScript in the scene");
-    return common_.get();
+    return refs_.scene_one(common_);
 }
 
 LevelScript* Level4Script::level() {
-    if (!level_) level_ = engine::find_object_of_type<LevelScript>();
-    if (!level_) refs_.report_missing("LevelScript in the scene");
-    return level_.get();
+    return refs_.scene_one(level_);
 }
 
 MyGamePlay* Level4Script::gameplay() {
-    if (!mygply) mygply = engine::find_object_of_type<MyGamePlay>();
-    if (!mygply) refs_.report_missing("MyGamePlay in the scene");
-    return mygply.get();
+    return refs_.scene_one(mygply);
 }
 
 void Level4Script::select_screen(int n) {
@@ -184,12 +178,9 @@ void Level4Script::on_trigger_enter(engine::Collider& other) {
                 refs_.set_active(c->enemies, "CommonScript.enemies", false);
                 refs_.set_active(c->l3FinalCam, "CommonScript.l3FinalCam", true);
             }
-            if (auto* ambience = engine::find_object_of_type<SoundAmbiensecScript>()) {
+            if (auto* ambience = refs_.scene_one(ambience_))
                 for (auto& s : ambience->ambienceSounds)
                     if (s) s->set_volume(0);
-            } else {
-                refs_.report_missing("SoundAmbiensecScript in the scene to silence");
-            }
             select_screen(0);
             invoke(&Level4Script::DriveCarScene, k_behind_fade);
             break;
@@ -227,19 +218,11 @@ void Level4Script::FadeOutSingle() {
 void Level4Script::DriveCarScene() {
     if (CommonScript* c = common()) c->FadeOut_Single();
     refs_.set_active(CommonScript::mainCam, "CommonScript.mainCam", false);
-    if (auto* car = engine::find_object_of_type<L10_CarScript>()) {
-        refs_.set_active(car->car, "L10_CarScript.car", true);
-    } else {
-        refs_.report_missing("L10_CarScript in the scene; no car drives");
-    }
+    if (L10_CarScript* car = refs_.scene_one(car_)) refs_.set_active(car->car, "L10_CarScript.car", true);
 }
 
 void Level4Script::CarAccident() {
-    if (auto* car = engine::find_object_of_type<L10_CarScript>()) {
-        car->crash(common());
-    } else {
-        refs_.report_missing("L10_CarScript in the scene; no car to crash");
-    }
+    if (L10_CarScript* car = refs_.scene_one(car_)) car->crash(common());
 }
 
 // ---- the duel's stab controls and the weapon-dependent set-up ---------------------------------------------

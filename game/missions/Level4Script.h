@@ -12,8 +12,10 @@
 #include "game/state/SceneRefs.h"
 
 class CommonScript;
+class L10_CarScript;
 class LevelScript;
 class MyGamePlay;
+class SoundAmbiensecScript;
 
 class Level4Script : public engine::Component {
   public:
@@ -70,6 +72,8 @@ class Level4Script : public engine::Component {
     engine::Ref<MyGamePlay> mygply;
     engine::Ref<CommonScript> common_;
     engine::Ref<LevelScript> level_;
+    engine::Ref<L10_CarScript> car_;
+    engine::Ref<SoundAmbiensecScript> ambience_;
     float bar_ = 0;           // the bar's progress, also when the scene gave no image for it
     bool triggered_ = false;  // the trigger event ran (also when its volume could not be switched off)
     SceneRefs refs_{*this};

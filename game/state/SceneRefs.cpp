@@ -46,6 +46,12 @@ void SceneRefs::lacks(const engine::SceneObject& o, const char* field, size_t in
                          owner_->object().name().c_str(), o.name().c_str(), field, type);
 }
 
+void SceneRefs::report_missing_type(const char* type) {
+    if (!first(type, k_no_index, 't')) return;
+    engine::log::warning("%s on \"%s\": no %s in the scene; skipped", owner_->type().name.c_str(),
+                         owner_->object().name().c_str(), type);
+}
+
 void SceneRefs::report_missing(const char* what) {
     if (!first(what, k_no_index, 'r')) return;
     engine::log::warning("%s on \"%s\": no %s; skipped", owner_->type().name.c_str(),

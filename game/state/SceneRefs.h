@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
@@ -51,6 +52,15 @@ class SceneRefs {
         return c;
     }
 
+    // The scene's component of type T, kept in `cache` and looked for again once it is gone; null (logged
+    // once) when the scene has none.
+    template <class T>
+    T* scene_one(engine::Ref<T>& cache) {
+        if (!cache) cache = engine::find_object_of_type<T>();
+        if (!cache) report_missing_type(engine::registry().get<T>().name.c_str());
+        return cache.get();
+    }
+
     // Logs once that `what` (a part the step needs that is no field of its own) is missing.
     void report_missing(const char* what);
 
@@ -62,6 +72,7 @@ class SceneRefs {
     }
 
   private:
+    void report_missing_type(const char* type);
     static constexpr size_t k_no_index = static_cast<size_t>(-1);
     void missing(const char* field, size_t index, size_t size);
     void lacks(const engine::SceneObject& o, const char* field, size_t index, const char* type);

@@ -23,7 +23,7 @@
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/LevelScript.h"
 #include "game/state/ProgressKeys.h"
-#include "tests/game/GameTestWorld.h"
+#include "tests/game/TimelineWorld.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ using engine::Vec3;
 
 const std::string k_dir = std::string(MORVANE_TEST_DIR) + "/game/cutscenes";
 
-class HeliTest : public ::testing::Test, protected game_test::GameTestWorld {
+class HeliTest : public ::testing::Test, public game_test::TimelineWorld<HeliTest> {
   public:  // the step table's checks reach the fixture
     HeliTest() {
         engine::register_render_types();
@@ -57,23 +57,9 @@ class HeliTest : public ::testing::Test, protected game_test::GameTestWorld {
         anim("Sky Cam")->add_clip({"SkyCamView", 4, engine::WrapMode::loop, {}});
         anim("Morvane Attack")->add_clip({"Chopper Attack", 4, engine::WrapMode::loop, {}});
         anim("Zombies Cam")->add_clip({"ZoomingToZombies", 4, engine::WrapMode::loop, {}});
-        engine.step_frame(dt_);  // the cutscene's start
-        start_ = engine.time().time();
+        frame();  // the cutscene's start
+        mark_start();
     }
-    void run_to(double t) {
-        while (engine.time().time() < start_ + t - 1e-6)
-            engine.step_frame(dt_);
-    }
-    SceneObject* obj(const char* name) const {
-        SceneObject* o = engine.find_by_name_any(name);
-        EXPECT_TRUE(o) << name;
-        return o;
-    }
-    bool active(const char* name) const { return obj(name)->active_self(); }
-    engine::AnimationPlayer* anim(const char* name) const {
-        return obj(name)->get_component<engine::AnimationPlayer>();
-    }
-    bool playing(const char* name, const char* clip) const { return anim(name)->is_playing(clip); }
     bool sound_on(int i) const {
         return obj(("Common Sound " + std::to_string(i)).c_str())
             ->get_component<engine::SoundSource>()
@@ -85,17 +71,9 @@ class HeliTest : public ::testing::Test, protected game_test::GameTestWorld {
         const Vec3 to = (obj(at)->transform().position() - w.position()).normalized();
         return w.forward().dot(to) > 0.9999f;
     }
-
-    float dt_ = 1.0f / 60;
-    double start_ = 0;
 };
 
-struct Step {
-    double time;
-    const char* name;
-    std::function<bool(HeliTest&)> happened;  // false a frame before the step, true a frame after
-    std::function<void(HeliTest&)> then;      // what else the step switched
-};
+using Step = game_test::Step<HeliTest>;
 
 TEST_F(HeliTest, TheChainPlaysItsStepsOverAHundredSecondsAndHandsOverToPlay) {
     EXPECT_EQ(HeliCopterScene::choperConter, 1);
@@ -110,87 +88,83 @@ TEST_F(HeliTest, TheChainPlaysItsStepsOverAHundredSecondsAndHandsOverToPlay) {
     EXPECT_FLOAT_EQ(anim("Morvane Attack")->speed("Chopper Attack"), 0.7f);
     LevelScript::objContr = 7;
 
-    const Step steps[] = {
-        {10, "CallScene2", [](HeliTest& t) { return t.active("Fade"); }, nullptr},
-        {13, "Scene2", [](HeliTest& t) { return t.playing("Chopper", "Choper Searching"); },
-         [](HeliTest& t) {
-             EXPECT_FLOAT_EQ(t.obj("Fog Heights")->get_component<engine::HeightFog>()->intensity, 0.26f);
-             EXPECT_TRUE(t.obj("Chopper")->get_component<engine::SoundSource>()->enabled());
-             EXPECT_TRUE(t.playing("Heli Cam 1", "HeliCamZoomInOut"));
-             EXPECT_FLOAT_EQ(t.obj("Heli Cam 1")->get_component<engine::Camera>()->field_of_view, 60);
-         }},
-        {28, "CallScene3", [](HeliTest& t) { return t.active("Fade"); }, nullptr},
-        {31, "Scene3", [](HeliTest& t) { return t.active("Heli Cam 2"); },
-         [](HeliTest& t) {
-             EXPECT_FALSE(t.active("Heli Cam 1"));
-             EXPECT_TRUE(t.sound_on(1));
-             EXPECT_EQ(HeliCopterScene::choperConter, 0);
-             EXPECT_TRUE(t.playing("Chopper", "Chopper InLook"));
-         }},
-        {46, "EnableMV", [](HeliTest& t) { return t.active("Morvane Attack"); },
-         [](HeliTest& t) {
-             EXPECT_FLOAT_EQ(t.anim("Chopper")->speed("Chopper InLook"), 0.3f);
-             EXPECT_FALSE(t.sound_on(1));
-         }},
-        {54, "MV_ChpperAttack", [](HeliTest& t) { return t.sound_on(6); },
-         [](HeliTest& t) { EXPECT_TRUE(t.playing("Morvane Attack", "Chopper Attack")); }},
-        {56, "Scene4", [](HeliTest& t) { return t.active("Morvane Idle"); },
-         [](HeliTest& t) {
-             EXPECT_FALSE(t.active("Morvane Attack"));
-             EXPECT_TRUE(t.sound_on(4) && t.sound_on(2));
-             EXPECT_EQ(t.obj("Cabin Light")->get_component<engine::Light>()->color,
-                       (engine::Color{1, 0, 0, 1}));
-             EXPECT_TRUE(t.obj("Heli Cam 2")->get_component<engine::CameraShake>()->enabled());
-             EXPECT_TRUE(t.playing("Chopper", "Chopper Crash"));
-         }},
-        {68, "Scene5", [](HeliTest& t) { return !t.active("Morvane Idle"); },
-         [](HeliTest& t) {
-             EXPECT_TRUE(t.active("Fade"));
-             EXPECT_EQ(t.obj("Fade")->get_component<engine::Image>()->color(), (engine::Color{1, 1, 1, 1}));
-             EXPECT_FALSE(t.obj("Chopper")->get_component<engine::SoundSource>()->enabled());
-             EXPECT_FALSE(t.sound_on(2));
-         }},
-        {71, "SkyScene6", [](HeliTest&) { return HeliCopterScene::choperConter == 2; },
-         [](HeliTest& t) {
-             EXPECT_TRUE(t.sound_on(5));
-             EXPECT_FALSE(t.active("Heli Cam 2") || t.active("Chopper"));
-             EXPECT_TRUE(t.active("Sky Cam") && t.active("Chopper Wreck"));
-             EXPECT_GT(t.obj("Fade")->get_component<engine::Image>()->color().a, 0.9f)
-                 << "fading back from black";
-         }},
-        {84, "CallPlayGame", [](HeliTest& t) { return !t.sound_on(5); },
-         [](HeliTest& t) { EXPECT_TRUE(t.active("Fade")); }},
-        {87, "ZombieComingAnimation", [](HeliTest&) { return HeliCopterScene::zombieLookCounter == 1; },
-         [](HeliTest& t) {
-             EXPECT_FALSE(t.active("Sky Cam"));
-             EXPECT_TRUE(t.active("Zombies Coming"));
-             EXPECT_TRUE(t.playing("Zombies Cam", "ZoomingToZombies"));
-         }},
-        {97, "FadeInOutToPlayGame", [](HeliTest& t) { return t.active("Fade"); }, nullptr},
-        {100, "PlayGame", [](HeliTest&) { return MyGamePlay::screenConter == 1; },
-         [](HeliTest& t) {
-             EXPECT_TRUE(t.obj("Stick")->get_component<engine::Image>()->enabled());
-             EXPECT_TRUE(t.active("Fog 1") && t.active("Fog 2") && t.active("Rain") && t.active("Enemies"));
-             EXPECT_TRUE(t.active("Ambience Sounds"));
-             EXPECT_FALSE(t.active("Zombies Coming"));
-             EXPECT_EQ(HeliCopterScene::choperConter, 0);
-             EXPECT_EQ(HeliCopterScene::zombieLookCounter, 0);
-             EXPECT_EQ(LevelScript::objContr, 1);
-             SceneObject* cam = t.obj("Main Camera");
-             EXPECT_TRUE(cam->get_component<engine::Camera>()->enabled());
-             EXPECT_TRUE(cam->get_component<engine::AudioListener>()->enabled());
-             EXPECT_TRUE(t.obj("Task 1")->get_component<engine::Text>()->enabled());
-             EXPECT_FLOAT_EQ(t.obj("Common Sound 0")->get_component<engine::SoundSource>()->volume(), 1);
-         }},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.name);
-        run_to(s.time - 2 * dt_);
-        EXPECT_FALSE(s.happened(*this)) << "before " << s.time << " s";
-        run_to(s.time + dt_);
-        EXPECT_TRUE(s.happened(*this)) << "by " << s.time << " s";
-        if (s.then) s.then(*this);
-    }
+    play_steps(
+        0,
+        {
+            {10, "CallScene2", [](HeliTest& t) { return t.active("Fade"); }, nullptr},
+            {13, "Scene2", [](HeliTest& t) { return t.playing("Chopper", "Choper Searching"); },
+             [](HeliTest& t) {
+                 EXPECT_FLOAT_EQ(t.obj("Fog Heights")->get_component<engine::HeightFog>()->intensity, 0.26f);
+                 EXPECT_TRUE(t.obj("Chopper")->get_component<engine::SoundSource>()->enabled());
+                 EXPECT_TRUE(t.playing("Heli Cam 1", "HeliCamZoomInOut"));
+                 EXPECT_FLOAT_EQ(t.obj("Heli Cam 1")->get_component<engine::Camera>()->field_of_view, 60);
+             }},
+            {28, "CallScene3", [](HeliTest& t) { return t.active("Fade"); }, nullptr},
+            {31, "Scene3", [](HeliTest& t) { return t.active("Heli Cam 2"); },
+             [](HeliTest& t) {
+                 EXPECT_FALSE(t.active("Heli Cam 1"));
+                 EXPECT_TRUE(t.sound_on(1));
+                 EXPECT_EQ(HeliCopterScene::choperConter, 0);
+                 EXPECT_TRUE(t.playing("Chopper", "Chopper InLook"));
+             }},
+            {46, "EnableMV", [](HeliTest& t) { return t.active("Morvane Attack"); },
+             [](HeliTest& t) {
+                 EXPECT_FLOAT_EQ(t.anim("Chopper")->speed("Chopper InLook"), 0.3f);
+                 EXPECT_FALSE(t.sound_on(1));
+             }},
+            {54, "MV_ChpperAttack", [](HeliTest& t) { return t.sound_on(6); },
+             [](HeliTest& t) { EXPECT_TRUE(t.playing("Morvane Attack", "Chopper Attack")); }},
+            {56, "Scene4", [](HeliTest& t) { return t.active("Morvane Idle"); },
+             [](HeliTest& t) {
+                 EXPECT_FALSE(t.active("Morvane Attack"));
+                 EXPECT_TRUE(t.sound_on(4) && t.sound_on(2));
+                 EXPECT_EQ(t.obj("Cabin Light")->get_component<engine::Light>()->color,
+                           (engine::Color{1, 0, 0, 1}));
+                 EXPECT_TRUE(t.obj("Heli Cam 2")->get_component<engine::CameraShake>()->enabled());
+                 EXPECT_TRUE(t.playing("Chopper", "Chopper Crash"));
+             }},
+            {68, "Scene5", [](HeliTest& t) { return !t.active("Morvane Idle"); },
+             [](HeliTest& t) {
+                 EXPECT_TRUE(t.active("Fade"));
+                 EXPECT_EQ(t.obj("Fade")->get_component<engine::Image>()->color(),
+                           (engine::Color{1, 1, 1, 1}));
+                 EXPECT_FALSE(t.obj("Chopper")->get_component<engine::SoundSource>()->enabled());
+                 EXPECT_FALSE(t.sound_on(2));
+             }},
+            {71, "SkyScene6", [](HeliTest&) { return HeliCopterScene::choperConter == 2; },
+             [](HeliTest& t) {
+                 EXPECT_TRUE(t.sound_on(5));
+                 EXPECT_FALSE(t.active("Heli Cam 2") || t.active("Chopper"));
+                 EXPECT_TRUE(t.active("Sky Cam") && t.active("Chopper Wreck"));
+                 EXPECT_GT(t.obj("Fade")->get_component<engine::Image>()->color().a, 0.9f)
+                     << "fading back from black";
+             }},
+            {84, "CallPlayGame", [](HeliTest& t) { return !t.sound_on(5); },
+             [](HeliTest& t) { EXPECT_TRUE(t.active("Fade")); }},
+            {87, "ZombieComingAnimation", [](HeliTest&) { return HeliCopterScene::zombieLookCounter == 1; },
+             [](HeliTest& t) {
+                 EXPECT_FALSE(t.active("Sky Cam"));
+                 EXPECT_TRUE(t.active("Zombies Coming"));
+                 EXPECT_TRUE(t.playing("Zombies Cam", "ZoomingToZombies"));
+             }},
+            {97, "FadeInOutToPlayGame", [](HeliTest& t) { return t.active("Fade"); }, nullptr},
+            {100, "PlayGame", [](HeliTest&) { return MyGamePlay::screenConter == 1; },
+             [](HeliTest& t) {
+                 EXPECT_TRUE(t.obj("Stick")->get_component<engine::Image>()->enabled());
+                 EXPECT_TRUE(t.active("Fog 1") && t.active("Fog 2") && t.active("Rain") &&
+                             t.active("Enemies"));
+                 EXPECT_TRUE(t.active("Ambience Sounds"));
+                 EXPECT_FALSE(t.active("Zombies Coming"));
+                 EXPECT_EQ(HeliCopterScene::choperConter, 0);
+                 EXPECT_EQ(HeliCopterScene::zombieLookCounter, 0);
+                 EXPECT_EQ(LevelScript::objContr, 1);
+                 SceneObject* cam = t.obj("Main Camera");
+                 EXPECT_TRUE(cam->get_component<engine::Camera>()->enabled());
+                 EXPECT_TRUE(cam->get_component<engine::AudioListener>()->enabled());
+                 EXPECT_TRUE(t.obj("Task 1")->get_component<engine::Text>()->enabled());
+                 EXPECT_FLOAT_EQ(t.obj("Common Sound 0")->get_component<engine::SoundSource>()->volume(), 1);
+             }},
+        });
     run_to(130);
     EXPECT_EQ(MyGamePlay::screenConter, 1) << "the cutscene is over; play goes on";
 }

@@ -17,7 +17,7 @@
 #include "game/menu/DemoScript.h"
 #include "game/menu/FadeManager.h"
 #include "game/state/ProgressKeys.h"
-#include "tests/game/GameTestWorld.h"
+#include "tests/game/TimelineWorld.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void reset_class_fields() {
     FadeManager::fadeIn = FadeManager::fadeOut = 0;
 }
 
-class IntroTest : public ::testing::Test, protected game_test::GameTestWorld {
+class IntroTest : public ::testing::Test, public game_test::TimelineWorld<IntroTest> {
   public:  // the step tables' checks reach the fixture
     IntroTest() {
         engine::register_render_types();
@@ -76,56 +76,16 @@ class IntroTest : public ::testing::Test, protected game_test::GameTestWorld {
         for (const auto& s : sets)
             for (const auto& [name, length] : s.clips)
                 anim(s.object)->add_clip({name, length, engine::WrapMode::loop, {}});
-        start_ = engine.time().time();
-    }
-    void frame() { engine.step_frame(1.0f / 60); }
-    double now() const { return engine.time().time() - start_; }
-    void run_to(double t) {
-        while (now() < t - 1e-6)
-            frame();
-    }
-    // Runs until `done` holds (at most `limit` seconds from the start); its time.
-    double run_until(const std::function<bool()>& done, double limit) {
-        while (!done() && now() < limit)
-            frame();
-        return now();
+        mark_start();
     }
 
-    SceneObject* obj(const char* name) const {
-        SceneObject* o = engine.find_by_name_any(name);
-        EXPECT_TRUE(o) << name;
-        return o;
-    }
-    bool active(const char* name) const { return obj(name)->active_self(); }
-    engine::AnimationPlayer* anim(const char* name) const {
-        return obj(name)->get_component<engine::AnimationPlayer>();
-    }
-    bool playing(const char* name, const char* clip) const { return anim(name)->is_playing(clip); }
     PatrolBehavior* walker(const char* name) const { return obj(name)->get_component<PatrolBehavior>(); }
     float fade_alpha() const { return obj("Fade")->get_component<engine::Image>()->color().a; }
     int scene_index() { return engine.scenes().active_build_index(); }
     bool in_intro() { return scene_index() == k_intro_index; }
-
-    double start_ = 0;
 };
 
-struct Step {
-    double time;  // from the moment the step's table counts
-    const char* name;
-    std::function<bool(IntroTest&)> happened;  // false a frame before, true a frame after
-    std::function<void(IntroTest&)> then;
-};
-
-void play_steps(IntroTest& t, double from, const std::vector<Step>& steps) {
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.name);
-        t.run_to(from + s.time - 2.0 / 60);
-        EXPECT_FALSE(s.happened(t)) << "before " << s.time << " s";
-        t.run_to(from + s.time + 1.0 / 60);
-        EXPECT_TRUE(s.happened(t)) << "by " << s.time << " s";
-        if (s.then) s.then(t);
-    }
-}
+using Step = game_test::Step<IntroTest>;
 
 TEST_F(IntroTest, TheOpeningIsTimedByItsClips) {
     frame();
@@ -136,16 +96,15 @@ TEST_F(IntroTest, TheOpeningIsTimedByItsClips) {
     EXPECT_EQ(anim("Crowd Cam")->wrap_mode("Idle"), engine::WrapMode::once);
     // "FirstMove" lasts 14 s: 12 s before its end comes the first step, then 3 s to the stand, the stand's
     // 2 s clip, and the walk's 4 s sound fade less one second.
-    play_steps(
-        *this, 0,
-        {
-            {5, "Stand", [](IntroTest& t) { return t.playing("Player Character", "Sit To Stand"); }, nullptr},
-            {7, "Walk", [](IntroTest& t) { return t.walker("Player Character")->enabled(); },
-             [](IntroTest& t) { EXPECT_TRUE(t.playing("Sound Fade", "Volum down")); }},
-            {10, "FadeIOt", [](IntroTest& t) { return t.active("Fade"); }, nullptr},
-            {13, "CamSwitches", [](IntroTest& t) { return t.active("Second Cam"); },
-             [](IntroTest& t) { EXPECT_FALSE(t.active("First Cam")); }},
-        });
+    play_steps(0, {
+                      {5, "Stand", [](IntroTest& t) { return t.playing("Player Character", "Sit To Stand"); },
+                       nullptr},
+                      {7, "Walk", [](IntroTest& t) { return t.walker("Player Character")->enabled(); },
+                       [](IntroTest& t) { EXPECT_TRUE(t.playing("Sound Fade", "Volum down")); }},
+                      {10, "FadeIOt", [](IntroTest& t) { return t.active("Fade"); }, nullptr},
+                      {13, "CamSwitches", [](IntroTest& t) { return t.active("Second Cam"); },
+                       [](IntroTest& t) { EXPECT_FALSE(t.active("First Cam")); }},
+                  });
 }
 
 TEST_F(IntroTest, SkipFadesAsksForAnAdAndLoadsTheStoredLevelThreeSecondsLaterAtAnyStep) {
@@ -186,7 +145,7 @@ TEST_F(IntroTest, TheEncounterPlaysToItsEndAndHandsOverToTheStoredLevel) {
     ASSERT_LT(walked, 30) << "the player character walks its points";
     EXPECT_EQ(PatrolBehavior::patrolPointIndex, 2);
     play_steps(
-        *this, walked,
+        walked,
         {
             {0.1, "Stop", [](IntroTest& t) { return t.playing("Player Character", "Check2"); }, nullptr},
             {6.1, "CamShaking", [](IntroTest& t) { return t.active("Tension Sound"); },
@@ -225,7 +184,7 @@ TEST_F(IntroTest, TheEncounterPlaysToItsEndAndHandsOverToTheStoredLevel) {
     EXPECT_TRUE(active("Crowd Shot") && active("Crowd Cam"));
     EXPECT_EQ(PatrolBehavior::triger, 2);
     play_steps(
-        *this, arrived,
+        arrived,
         {
             {0.1, "Stop", [](IntroTest& t) { return t.playing("Crowd 1", "Running"); },
              [](IntroTest& t) { EXPECT_TRUE(t.playing("Crowd 2", "Running")); }},

@@ -28,7 +28,7 @@
 #include "game/missions/LevelScript.h"
 #include "game/player/MyPlayer.h"
 #include "game/state/ProgressKeys.h"
-#include "tests/game/GameTestWorld.h"
+#include "tests/game/TimelineWorld.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void reset_class_fields() {
     MyPlayer::runContr = 0;
 }
 
-class StoryTest : public ::testing::Test, protected game_test::GameTestWorld {
+class StoryTest : public ::testing::Test, public game_test::TimelineWorld<StoryTest> {
   public:  // the case tables' checks reach the fixture
     StoryTest() {
         engine::register_render_types();
@@ -86,18 +86,7 @@ class StoryTest : public ::testing::Test, protected game_test::GameTestWorld {
             anim(c.object)->add_clip({c.clip, 4, engine::WrapMode::once, {}});
         story = obj("Story Trigger")->get_component<Level4Script>();
         frame();
-        start_ = engine.time().time();
-    }
-    void frame() { engine.step_frame(dt_); }
-    double now() const { return engine.time().time() - start_; }
-    void run_to(double t) {
-        while (now() < t - 1e-6)
-            frame();
-    }
-    double run_until(const std::function<bool()>& done, double limit) {
-        while (!done() && now() < limit)
-            frame();
-        return now();
+        mark_start();
     }
     // Puts `name` at `where` and runs until a physics step has seen it there.
     void put(const char* name, Vec3 where) {
@@ -112,15 +101,6 @@ class StoryTest : public ::testing::Test, protected game_test::GameTestWorld {
         return run_until([] { return MyPlayer::runContr == 0; }, now() + 1);
     }
 
-    SceneObject* obj(const char* name) const {
-        SceneObject* o = engine.find_by_name_any(name);
-        EXPECT_TRUE(o) << name;
-        return o;
-    }
-    bool active(const char* name) const { return obj(name)->active_self(); }
-    engine::AnimationPlayer* anim(const char* name) const {
-        return obj(name)->get_component<engine::AnimationPlayer>();
-    }
     engine::SoundSource* sound(const char* name) const {
         return obj(name)->get_component<engine::SoundSource>();
     }
@@ -136,27 +116,9 @@ class StoryTest : public ::testing::Test, protected game_test::GameTestWorld {
     }
 
     Level4Script* story = nullptr;
-    float dt_ = 1.0f / 60;
-    double start_ = 0;
 };
 
-struct Step {
-    double time;
-    const char* name;
-    std::function<bool(StoryTest&)> happened;  // false a frame before, true a frame after
-    std::function<void(StoryTest&)> then;
-};
-
-void play_steps(StoryTest& t, double from, const std::vector<Step>& steps) {
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.name);
-        t.run_to(from + s.time - 2.0 / 60);
-        EXPECT_FALSE(s.happened(t)) << "before " << s.time << " s";
-        t.run_to(from + s.time + 1.0 / 60);
-        EXPECT_TRUE(s.happened(t)) << "by " << s.time << " s";
-        if (s.then) s.then(t);
-    }
-}
+using Step = game_test::Step<StoryTest>;
 
 // The common branch's and level 7's return to play: the next task, its enemies and sounds, the objective
 // screen; the screen fades back only up to level 6.
@@ -227,7 +189,7 @@ TEST_F(StoryTest, TheTriggerPlaysTheEventOfItsLevelOnceAndOnlyForThePlayer) {
         EXPECT_TRUE(active("Fade"));
         EXPECT_EQ(MyGamePlay::screenConter, 0);
         EXPECT_FALSE(active("Enemies"));
-        play_steps(*this, entered, c.steps);
+        play_steps(entered, c.steps);
 
         // Out and in again: nothing more.
         put("Player", {0, 0, -30});
@@ -263,7 +225,7 @@ TEST_F(StoryTest, TheCarCrashesWithinFiveUnitsAndTheMenuLoadsThirteenSecondsLate
     EXPECT_TRUE(obj("Car Camera")->get_component<engine::CameraShake>()->enabled());
 
     const int task = LevelScript::disContr;
-    play_steps(*this, crashed,
+    play_steps(crashed,
                {{7, "End", [task](StoryTest&) { return LevelScript::disContr == task + 1; }, nullptr},
                 {13, "BackToMenu", [](StoryTest& t) { return t.scene_index() == 0; }, nullptr}});
 }
@@ -298,10 +260,9 @@ TEST_F(StoryTest, TheZombieAttackFollowsItsTimerAndATimerLeftRunningDiesWithItsS
         obj("Enemies")->set_active(false);
         story->EnableZombiesForL8();
         const double from = now();
-        play_steps(*this, from,
-                   {{10, "CallLevel7Failed",
-                     [](StoryTest& t) { return t.anim("Any Action Scene")->is_playing(); }, nullptr},
-                    {12, "enemies", [](StoryTest& t) { return t.active("Enemies"); }, nullptr}});
+        play_steps(from, {{10, "CallLevel7Failed",
+                           [](StoryTest& t) { return t.anim("Any Action Scene")->is_playing(); }, nullptr},
+                          {12, "enemies", [](StoryTest& t) { return t.active("Enemies"); }, nullptr}});
         EXPECT_EQ(active("Attacker"), attacker);
         EXPECT_EQ(Level4Script::zombAtckrConter, 0);
     }
@@ -336,7 +297,7 @@ TEST_F(StoryTest, LevelTenOpensWithItsDescriptionBoxBehindAFade) {
     EXPECT_FLOAT_EQ(image("Progress Bar")->fill_amount(), 0) << "emptied: an image starts full";
     EXPECT_FLOAT_EQ(anim("Portal View Demo")->speed("Portal View"), 0.2f);
     EXPECT_FLOAT_EQ(anim("Bomb Planting")->speed("Bomb Planting"), 0.13f);
-    play_steps(*this, 0,
+    play_steps(0,
                {{25, "FadeIn_Single", [](StoryTest& t) { return t.active("Fade"); }, nullptr},
                 {26, "description box", [](StoryTest& t) { return t.active("Description Box"); }, nullptr}});
 }
@@ -354,7 +315,7 @@ TEST_F(StoryTest, BombPlantingReachesTheDefenceTwentySixSecondsAfterThePickup) {
     EXPECT_FALSE(active("Enemies") || active("Army Follower"));
     EXPECT_TRUE(active("Fade"));
     play_steps(
-        *this, from,
+        from,
         {{3, "the cutscene", [](StoryTest& t) { return t.active("Bomb Planting"); },
           [](StoryTest& t) {
               EXPECT_FALSE(t.active("Fog 1") || t.active("Fog 2") || t.active("Main Camera"));
@@ -418,9 +379,8 @@ TEST_F(StoryTest, ThePlantersFallEndsTheDefenceInTheDuelAndTheMissionFailedScree
     EXPECT_EQ(AnimalsTurn::isBombPlanting, 2);
     EXPECT_TRUE(active("Stab Button")) << "the duel began";
     EXPECT_FALSE(image("Stab Button")->enabled()) << "and cannot be won";
-    play_steps(*this, fell,
-               {{11, "mission failed", [](StoryTest&) { return MyGamePlay::screenConter == 5; },
-                 [](StoryTest&) { EXPECT_EQ(MyGamePlay::counDownCntroler, 1); }}});
+    play_steps(fell, {{11, "mission failed", [](StoryTest&) { return MyGamePlay::screenConter == 5; },
+                       [](StoryTest&) { EXPECT_EQ(MyGamePlay::counDownCntroler, 1); }}});
     run_to(fell + 120);
     EXPECT_EQ(Level4Script::progressBarConter, 0);
     EXPECT_NEAR(image("Progress Bar")->fill_amount(), bar, 0.001f) << "the bar stopped with the planter";
@@ -440,7 +400,7 @@ TEST_F(StoryTest, AFullBarPlaysTheFinalSceneAndTheAnyActionCutsceneSixtyThreeSec
     EXPECT_EQ(MyGamePlay::screenConter, 0);
     store.write(keys::Coins, 0);
     play_steps(
-        *this, full,
+        full,
         {{3, "the portal's destruction", [](StoryTest& t) { return t.active("Portal Destruction View"); },
           [](StoryTest& t) {
               EXPECT_FALSE(t.active("Portal Start View") || t.active("Portal"));

@@ -47,8 +47,13 @@ struct Instance {
     float model[16];
     float color[4];     // linear
     float emission[4];  // linear; w: the local lights that reach it (see draw_camera)
+    float dissolve[4];  // edge colour (linear), amount eaten away (0: whole)
 };
-static_assert(sizeof(Instance) == 24 * sizeof(float));
+static_assert(sizeof(Instance) == 28 * sizeof(float));
+
+// Which draw an instance joins: solid, see-through (blended, after the sky), or dissolving (solid, through
+// the program that cuts it away).
+enum Pass { k_solid = 0, k_see_through = 1, k_dissolving = 2, k_pass_count = 3 };
 
 struct ParticleInstance {
     float pos_size[4];
@@ -66,6 +71,8 @@ struct MeshItem {
     float radius;
     Color color;
     Color emission;
+    float dissolve;
+    Color dissolve_edge;  // linear
 };
 
 struct LocalLight {
@@ -172,7 +179,7 @@ struct GlRenderer::Impl {
     std::array<GLuint, 3> small_fbo{}, small_color{};
     std::array<int, 3> small_width{}, small_height{};
 
-    SceneProgram scene;
+    SceneProgram scene, scene_dissolve;
     SkyProgram sky;
     ParticleProgram particle;
     DofPrograms dof_programs;
@@ -206,7 +213,7 @@ struct GlRenderer::Impl {
     size_t first_camera = 0;  // cameras before it are covered by one that clears the whole frame
 
     // Per camera, reused.
-    std::array<std::array<std::vector<Instance>, 2>, k_primitive_count> buckets;
+    std::array<std::array<std::vector<Instance>, k_pass_count>, k_primitive_count> buckets;
     std::vector<std::pair<float, int>> depth_order;
     std::vector<Instance> sorted_scratch;
     std::vector<Instance> upload;
@@ -214,12 +221,13 @@ struct GlRenderer::Impl {
     std::vector<ParticleInstance> particles;
 
     // --- set-up ---------------------------------------------------------------------------------------
-    GLuint compile(GLenum kind, const char* body, std::string& error) {
+    // `defines`: lines put between the version line and the body (a program's variant).
+    GLuint compile(GLenum kind, const char* body, const char* defines, std::string& error) {
         const char* header =
             gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
-        const char* parts[2] = {header, body};
+        const char* parts[3] = {header, defines, body};
         GLuint s = gl.CreateShader(kind);
-        gl.ShaderSource(s, 2, parts, nullptr);
+        gl.ShaderSource(s, 3, parts, nullptr);
         gl.CompileShader(s);
         GLint ok = 0;
         gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -233,9 +241,10 @@ struct GlRenderer::Impl {
         return s;
     }
 
-    GLuint link(const char* vs, const char* fs, const char* name, std::string& error) {
-        GLuint v = compile(GL_VERTEX_SHADER, vs, error);
-        GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs, error) : 0;
+    GLuint link(const char* vs, const char* fs, const char* name, std::string& error,
+                const char* defines = "") {
+        GLuint v = compile(GL_VERTEX_SHADER, vs, defines, error);
+        GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs, defines, error) : 0;
         if (!v || !f) {
             if (v) gl.DeleteShader(v);
             error = std::string(name) + " " + error;
@@ -264,6 +273,10 @@ struct GlRenderer::Impl {
     bool make_programs(std::string& error) {
         namespace s = shaders;
         if (!(scene.id = link(s::scene_vs, s::scene_fs, "scene", error))) return false;
+        // A program of its own, so the cut-away's discard never costs the solid draws their early depth test.
+        if (!(scene_dissolve.id =
+                  link(s::scene_vs, s::scene_fs, "dissolving scene", error, "#define DISSOLVE 1\n")))
+            return false;
         if (!(sky.id = link(s::sky_vs, s::sky_fs, "sky", error))) return false;
         if (!(particle.id = link(s::particle_vs, s::particle_fs, "particle", error))) return false;
         DofPrograms& d = dof_programs;
@@ -273,23 +286,25 @@ struct GlRenderer::Impl {
             return false;
         if (!(ui_shapes.id = link(s::ui_vs, s::ui_shape_fs, "ui shape", error))) return false;
         if (!(ui_glyphs.id = link(s::ui_vs, s::ui_glyph_fs, "ui text", error))) return false;
-        GLuint p = scene.id;
-        scene.view_proj = uniform(p, "u_view_proj");
-        scene.camera = uniform(p, "u_camera");
-        scene.forward = uniform(p, "u_forward");
-        scene.lens = uniform(p, "u_lens");
-        scene.fog_color = uniform(p, "u_fog_color");
-        scene.fog = uniform(p, "u_fog");
-        scene.ambient_up = uniform(p, "u_ambient_up");
-        scene.ambient_down = uniform(p, "u_ambient_down");
-        scene.dir_count = uniform(p, "u_dir_count");
-        scene.dir_to_light = uniform(p, "u_dir_to_light");
-        scene.dir_color = uniform(p, "u_dir_color");
-        scene.light_pos = uniform(p, "u_light_pos");
-        scene.light_color = uniform(p, "u_light_color");
-        scene.light_axis = uniform(p, "u_light_axis");
-        scene.light_inner = uniform(p, "u_light_inner");
-        p = sky.id;
+        for (SceneProgram* sp : {&scene, &scene_dissolve}) {
+            const GLuint q = sp->id;
+            sp->view_proj = uniform(q, "u_view_proj");
+            sp->camera = uniform(q, "u_camera");
+            sp->forward = uniform(q, "u_forward");
+            sp->lens = uniform(q, "u_lens");
+            sp->fog_color = uniform(q, "u_fog_color");
+            sp->fog = uniform(q, "u_fog");
+            sp->ambient_up = uniform(q, "u_ambient_up");
+            sp->ambient_down = uniform(q, "u_ambient_down");
+            sp->dir_count = uniform(q, "u_dir_count");
+            sp->dir_to_light = uniform(q, "u_dir_to_light");
+            sp->dir_color = uniform(q, "u_dir_color");
+            sp->light_pos = uniform(q, "u_light_pos");
+            sp->light_color = uniform(q, "u_light_color");
+            sp->light_axis = uniform(q, "u_light_axis");
+            sp->light_inner = uniform(q, "u_light_inner");
+        }
+        GLuint p = sky.id;
         sky.camera = uniform(p, "u_camera");
         sky.lens = uniform(p, "u_lens");
         sky.fog_color = uniform(p, "u_fog_color");
@@ -356,7 +371,7 @@ struct GlRenderer::Impl {
                                reinterpret_cast<const void*>(3 * sizeof(float)));
         gl.GenBuffers(1, &instance_vbo);
         gl.BindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-        for (GLuint a = 2; a < 8; ++a) {
+        for (GLuint a = 2; a < 9; ++a) {
             gl.EnableVertexAttribArray(a);
             gl.VertexAttribDivisor(a, 1);
         }
@@ -478,8 +493,8 @@ struct GlRenderer::Impl {
         const GLuint arrays[] = {mesh_vao, particle_vao, ui_vao, empty_vao};
         gl.DeleteVertexArrays(static_cast<GLsizei>(std::size(arrays)), arrays);
         gl.DeleteTextures(1, &font_texture);
-        for (GLuint p : {scene.id, sky.id, particle.id, dof_programs.down, dof_programs.wide,
-                         dof_programs.compose, ui_shapes.id, ui_glyphs.id})
+        for (GLuint p : {scene.id, scene_dissolve.id, sky.id, particle.id, dof_programs.down,
+                         dof_programs.wide, dof_programs.compose, ui_shapes.id, ui_glyphs.id})
             gl.DeleteProgram(p);
         ready = false;
     }
@@ -513,7 +528,10 @@ struct GlRenderer::Impl {
         item.color = to_linear(r.color);
         item.emission = to_linear(r.emission);
         item.transparent = r.color.a < 0.999f;
+        item.dissolve = clamp01(r.dissolve);
+        item.dissolve_edge = to_linear(r.dissolve_edge);
         item.layer = r.object().layer();
+        if (item.dissolve >= 1) return;  // eaten away whole
         if (r.color.a <= 0.001f && r.emission == Color{0, 0, 0, r.emission.a}) return;
         // A wide plane (the ground) goes in tiles, so that each local light costs only where it reaches.
         const float extent = max_axis_scale(item.model) * 10;
@@ -599,6 +617,9 @@ struct GlRenderer::Impl {
     }
 
     // --- drawing --------------------------------------------------------------------------------------
+    // Where each primitive's instances of each pass begin in the uploaded instance buffer.
+    using FirstOf = std::array<std::array<size_t, k_pass_count>, k_primitive_count>;
+
     void count_draw(int index_count, int instances) {
         ++stats.draw_calls;
         stats.triangles += index_count / 3 * instances;
@@ -677,6 +698,8 @@ struct GlRenderer::Impl {
                                reinterpret_cast<const void*>(base + offsetof(Instance, color)));
         gl.VertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                reinterpret_cast<const void*>(base + offsetof(Instance, emission)));
+        gl.VertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                               reinterpret_cast<const void*>(base + offsetof(Instance, dissolve)));
     }
 
     template <class T>
@@ -745,32 +768,23 @@ struct GlRenderer::Impl {
                     list |= static_cast<int>(i + 1) << (4 * entries++);
             }
             in.emission[3] = static_cast<float>(list);
-            buckets[static_cast<size_t>(it.primitive)][it.transparent ? 1 : 0].push_back(in);
+            in.dissolve[0] = it.dissolve_edge.r, in.dissolve[1] = it.dissolve_edge.g,
+            in.dissolve[2] = it.dissolve_edge.b, in.dissolve[3] = it.dissolve;
+            const Pass pass = it.dissolve > 0 ? k_dissolving : it.transparent ? k_see_through : k_solid;
+            buckets[static_cast<size_t>(it.primitive)][pass].push_back(in);
         }
         upload.clear();
-        std::array<std::array<size_t, 2>, k_primitive_count> first_of{};
-        for (int pass = 0; pass < 2; ++pass)
+        FirstOf first_of{};
+        for (int pass = 0; pass < k_pass_count; ++pass)
             for (int p = 0; p < k_primitive_count; ++p) {
                 auto& b = buckets[static_cast<size_t>(p)][static_cast<size_t>(pass)];
                 first_of[static_cast<size_t>(p)][static_cast<size_t>(pass)] = upload.size();
-                if (pass == 1 && b.size() > 1) sort_far_to_near(b, eye);
+                if (pass == k_see_through && b.size() > 1) sort_far_to_near(b, eye);
                 upload.insert(upload.end(), b.begin(), b.end());
             }
         gl.BindVertexArray(mesh_vao);
         stream(GL_ARRAY_BUFFER, instance_vbo, instance_capacity, upload);
 
-        gl.UseProgram(scene.id);
-        gl.UniformMatrix4fv(scene.view_proj, 1, GL_FALSE, vp.m);
-        gl.Uniform3f(scene.camera, eye.x, eye.y, eye.z);
-        const Vec3 ahead = rot * Vec3::forward();
-        gl.Uniform3f(scene.forward, ahead.x, ahead.y, ahead.z);
-        gl.Uniform2f(scene.lens, lens_focus, lens_aperture);
-        set_fog(scene.fog_color, scene.fog);
-        gl.Uniform3f(scene.ambient_up, ambient_up.x, ambient_up.y, ambient_up.z);
-        gl.Uniform3f(scene.ambient_down, ambient_down.x, ambient_down.y, ambient_down.z);
-        gl.Uniform1i(scene.dir_count, dir_count);
-        gl.Uniform3fv(scene.dir_to_light, k_max_directional, dir_to);
-        gl.Uniform3fv(scene.dir_color, k_max_directional, dir_color);
         float pos[4 * k_max_local_lights] = {}, col[4 * k_max_local_lights] = {},
                       axis[4 * k_max_local_lights] = {};
         float inner[k_max_local_lights] = {};
@@ -784,10 +798,26 @@ struct GlRenderer::Impl {
             std::memcpy(axis + 4 * i, a4, sizeof a4);
             inner[i] = l.cos_inner;
         }
-        gl.Uniform4fv(scene.light_pos, k_max_local_lights, pos);
-        gl.Uniform4fv(scene.light_color, k_max_local_lights, col);
-        gl.Uniform4fv(scene.light_axis, k_max_local_lights, axis);
-        gl.Uniform1fv(scene.light_inner, k_max_local_lights, inner);
+        const Vec3 ahead = rot * Vec3::forward();
+        // Every scene program gets the same view, lights and fog.
+        auto use_scene_program = [&](const SceneProgram& sp) {
+            gl.UseProgram(sp.id);
+            gl.UniformMatrix4fv(sp.view_proj, 1, GL_FALSE, vp.m);
+            gl.Uniform3f(sp.camera, eye.x, eye.y, eye.z);
+            gl.Uniform3f(sp.forward, ahead.x, ahead.y, ahead.z);
+            gl.Uniform2f(sp.lens, lens_focus, lens_aperture);
+            set_fog(sp.fog_color, sp.fog);
+            gl.Uniform3f(sp.ambient_up, ambient_up.x, ambient_up.y, ambient_up.z);
+            gl.Uniform3f(sp.ambient_down, ambient_down.x, ambient_down.y, ambient_down.z);
+            gl.Uniform1i(sp.dir_count, dir_count);
+            gl.Uniform3fv(sp.dir_to_light, k_max_directional, dir_to);
+            gl.Uniform3fv(sp.dir_color, k_max_directional, dir_color);
+            gl.Uniform4fv(sp.light_pos, k_max_local_lights, pos);
+            gl.Uniform4fv(sp.light_color, k_max_local_lights, col);
+            gl.Uniform4fv(sp.light_axis, k_max_local_lights, axis);
+            gl.Uniform1fv(sp.light_inner, k_max_local_lights, inner);
+        };
+        use_scene_program(scene);
 
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
@@ -800,13 +830,22 @@ struct GlRenderer::Impl {
                                                       Primitive::sphere, Primitive::capsule,  Primitive::quad,
                                                       Primitive::plane};
         for (Primitive p : k_solid_order)
-            draw_bucket(p, 0, first_of);
+            draw_bucket(p, k_solid, first_of);
+
+        bool any_dissolving = false;
+        for (const auto& per : buckets)
+            any_dissolving |= !per[k_dissolving].empty();
+        if (any_dissolving) {
+            use_scene_program(scene_dissolve);
+            for (Primitive p : k_solid_order)
+                draw_bucket(p, k_dissolving, first_of);
+        }
 
         if (sky_mode) draw_sky(cam, eye, rot, aspect, moon_dir, moon_color);
 
         bool any_transparent = false;
         for (const auto& per : buckets)
-            any_transparent |= !per[1].empty();
+            any_transparent |= !per[k_see_through].empty();
         if (any_transparent) {
             gl.BindVertexArray(mesh_vao);
             gl.UseProgram(scene.id);
@@ -815,7 +854,7 @@ struct GlRenderer::Impl {
             gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
             gl.DepthMask(GL_FALSE);
             for (int p = 0; p < k_primitive_count; ++p)
-                draw_bucket(static_cast<Primitive>(p), 1, first_of);
+                draw_bucket(static_cast<Primitive>(p), k_see_through, first_of);
             gl.DepthMask(GL_TRUE);
         }
 
@@ -835,8 +874,7 @@ struct GlRenderer::Impl {
         b.swap(sorted_scratch);
     }
 
-    void draw_bucket(Primitive p, int pass,
-                     const std::array<std::array<size_t, 2>, k_primitive_count>& first_of) {
+    void draw_bucket(Primitive p, int pass, const FirstOf& first_of) {
         const auto& b = buckets[static_cast<size_t>(p)][static_cast<size_t>(pass)];
         if (b.empty()) return;
         const Range& r = ranges[static_cast<size_t>(p)];

@@ -10,6 +10,7 @@
 #include "engine/platform/PlatformSettings.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/ParticleService.h"
+#include "engine/render/RenderEffectsService.h"
 #include "engine/runtime/PauseMenu.h"
 #include "engine/ui/UiInput.h"
 
@@ -24,6 +25,7 @@ ServiceSet::ServiceSet(Engine& engine, const std::string& nav_cache_dir)
       animation_(std::make_unique<AnimationService>()),
       effects_(std::make_unique<EffectsService>()),
       particles_(std::make_unique<ParticleService>()),
+      render_effects_(std::make_unique<RenderEffectsService>()),
       ads_(std::make_unique<ads::AdSimulation>(engine)),
       audio_(std::make_unique<AudioService>()) {
     joined_.reserve(10);
@@ -34,6 +36,7 @@ ServiceSet::ServiceSet(Engine& engine, const std::string& nav_cache_dir)
     join(*animation_);
     join(*effects_);
     join(*particles_);
+    join(*render_effects_);
     join(*ads_);
     join(*audio_);
     // A run starts online, whatever an earlier run in this process left behind.

@@ -9,9 +9,9 @@
 //   2.              (start() of new components)
 //   3. fixed_step   physics: the Bullet step and trigger-enter callbacks, after every fixed_update()
 //   4.-5.           (update(), then delayed calls and routines)
-//   6. frame_step   navigation agents, animation players, camera shake, particles, the ad networks' clock
-//                   (answers coming due, the test ad's countdown and close control), and audio last so it
-//                   hears the final poses
+//   6. frame_step   navigation agents, animation players, camera shake, particles, lightning and
+//                   dissolves, the ad networks' clock (answers coming due, the test ad's countdown and close
+//                   control), and audio last so it hears the final poses (and the thunder)
 //   7. render       windowed runs: the renderer draws, then the presenter puts the frame on screen
 //   8.              (end of frame: destroys, then a pending scene load)
 #pragma once
@@ -31,6 +31,7 @@ class EffectsService;
 class AudioService;
 class ParticleService;
 class PauseMenu;
+class RenderEffectsService;
 namespace nav {
 class NavWorld;
 }
@@ -69,6 +70,7 @@ class ServiceSet {
     // simulated networks', which decide whether a request gets through. Kept in step here.
     void set_online(bool online);
     PauseMenu& pause_menu() { return *pause_menu_; }
+    RenderEffectsService& render_effects() { return *render_effects_; }
 
   private:
     void join(EngineService& service);
@@ -81,6 +83,7 @@ class ServiceSet {
     std::unique_ptr<AnimationService> animation_;
     std::unique_ptr<EffectsService> effects_;
     std::unique_ptr<ParticleService> particles_;
+    std::unique_ptr<RenderEffectsService> render_effects_;
     std::unique_ptr<ads::AdSimulation> ads_;
     std::unique_ptr<AudioService> audio_;
     std::vector<EngineService*> joined_;  // in joining order

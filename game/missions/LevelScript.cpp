@@ -18,6 +18,7 @@
 #include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
+#include "game/missions/Level4Script.h"
 #include "game/missions/LightTrigerAction.h"
 #include "game/state/ProgressKeys.h"
 
@@ -337,10 +338,15 @@ void LevelScript::PickUps() {
         disContr = 4;
         gp->SelectScreen(4);
     } else if (name == "Portal Destruction") {
-        engine::log::warning(
-            "LevelScript on \"%s\": \"Portal Destruction\" taken, but bomb planting "
-            "(Level4Script.BombPlanting) is not in the game yet; skipped",
-            me);
+        // The routine is the story script's own: it lives and dies with that component.
+        if (Level4Script* story = engine::find_object_of_type<Level4Script>()) {
+            story->start_routine(story->BombPlanting());
+        } else {
+            engine::log::warning(
+                "LevelScript on \"%s\": \"Portal Destruction\" taken, but the scene has no Level4Script to "
+                "plant the bomb; skipped",
+                me);
+        }
     } else {
         HideDiscription(0);
         gp->SelectScreen(4);

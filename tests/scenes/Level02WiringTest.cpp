@@ -1,6 +1,6 @@
 // Level 2 as a player meets it: the pickup sound, the spent-torch parts, the Play control, where the first
-// pickup lies, the duel's tap count, the body's gait and the look ray in every view. Plays the real scene
-// at 60 frames a second.
+// pickup lies, the duel's tap count, the controls shown only in play, the body's gait
+// and the look ray in every view. Plays the real scene at 60 frames a second.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,6 +167,35 @@ TEST_F(Level02Wiring, TheDuelCountsTheTapsOnScreen) {
     common->CallZombieBiteAction();
     frames(1);
     EXPECT_EQ(shown(), "3 / 6");
+}
+
+// The movement, view and health controls belong to play: on the objective screen, in the duel, on the
+// caught and failed screens they are neither drawn nor take a tap.
+TEST_F(Level02Wiring, ThePlayControlsShowOnlyInPlay) {
+    const char* const controls[] = {"Jump Button",   "Run Button",    "Walk Button", "View 1 Button",
+                                    "View 2 Button", "View 3 Button", "Health Back"};
+    const auto check = [&](const char* stage, bool shown) {
+        SCOPED_TRACE(stage);
+        for (const char* name : controls)
+            EXPECT_EQ(obj(name)->active_in_hierarchy(), shown) << name;
+        std::string why;
+        EXPECT_EQ(services.input().tap(*obj("Jump Button"), why), shown) << why;
+    };
+    frames(2);
+    ASSERT_EQ(MyGamePlay::screenConter, 4);
+    check("objective", false);
+    tap("Play Button");
+    frames(1);
+    check("play", true);
+    common->CallZombieBiteAction();
+    frames(2);
+    check("duel", false);
+    frames(60 * 11);
+    ASSERT_EQ(MyGamePlay::screenConter, 5);
+    check("caught", false);
+    frames(60 * 16);
+    ASSERT_EQ(MyGamePlay::screenConter, 6);
+    check("failed", false);
 }
 
 // The player's body walks, runs and stands as the player does: its clips follow the body's own movement.

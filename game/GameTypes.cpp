@@ -44,6 +44,7 @@
 #include "game/player/Controller.h"
 #include "game/player/FirstPersonBody.h"
 #include "game/player/HandInView.h"
+#include "game/player/HandWithCamera.h"
 #include "game/player/JoyStickAnabler.h"
 #include "game/player/MyPlayer.h"
 #include "game/player/PaceButtons.h"
@@ -88,6 +89,7 @@ void register_game_types() {
     r.add<Controller>("Controller");
     r.add<FirstPersonBody>("FirstPersonBody");
     r.add<HandInView>("HandInView");
+    r.add<HandWithCamera>("HandWithCamera");
     r.add<JoyStickAnabler>("JoyStickAnabler");
     r.add<WeaponRotator>("WeaponRotator");
     r.add<LightTrigerAction>("LightTrigerAction");

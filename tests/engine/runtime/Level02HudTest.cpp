@@ -19,6 +19,7 @@
 #include "engine/ui/TouchField.h"
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/Widgets.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/level/MyGamePlay.h"
 #include "game/player/MyPlayer.h"
 #include "tests/engine/render/RenderTestSupport.h"
@@ -309,9 +310,18 @@ TEST_F(Level02Hud, ControlsAreAFingersSizeAndNothingOverlapsAtEveryWindowSize) {
         collect_widgets(object(*game, "Canvas"), size, duel);
         expect_laid_out(duel, size);
 
+        // Screens 2, 3 and 6 bring the rectangle banner up: their texts and controls stay clear of it. It is
+        // shown once as those screens show it, then switched on and off with them.
+        GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::_instance.get();
+        ASSERT_NE(ads, nullptr);
+        ads->ShowBannerRec();
+        frames(*game, static_cast<int>(ads->delay_in_ADs * 60) + 2);
+        SceneObject& rect_banner = object(*game, "Ad Rectangle Banner");
         for (int screen = 2; screen <= 7; ++screen) {
             SCOPED_TRACE(screen);
             MyGamePlay::screenConter = screen;
+            const bool with_banner = screen == 2 || screen == 3 || screen == 6;
+            rect_banner.set_active(with_banner);
             frames(*game, 1);
             const SceneObject* shown = nullptr;
             for (const auto& s : game->engine().find_object_of_type<MyGamePlay>()->allScreens)
@@ -320,8 +330,10 @@ TEST_F(Level02Hud, ControlsAreAFingersSizeAndNothingOverlapsAtEveryWindowSize) {
             std::vector<Widget> widgets;
             collect_widgets(*shown, size, widgets);
             EXPECT_FALSE(widgets.empty());
+            if (with_banner) widgets.push_back({&rect_banner, rect_of(*game, "Ad Rectangle Banner"), false});
             expect_laid_out(widgets, size);
         }
+        rect_banner.set_active(false);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "game/level/FadeBack.h"
 #include "game/level/MyGamePlay.h"
 #include "game/level/ObjectSwitch.h"
+#include "game/level/PortraitInset.h"
 #include "game/level/StartCalls.h"
 #include "game/level/ZombieBiteAnimSpeed.h"
 #include "game/menu/DemoScript.h"
@@ -64,6 +65,7 @@ void register_game_types() {
     r.add<CommonScript>("CommonScript");
     r.add<ZombieBiteAnimSpeed>("ZombieBiteAnimSpeed");
     r.add<ObjectSwitch>("ObjectSwitch");
+    r.add<PortraitInset>("PortraitInset");
     r.add<FadeBack>("FadeBack");
     r.add<StartCalls>("StartCalls");
     r.add<DuelTapCounter>("DuelTapCounter");

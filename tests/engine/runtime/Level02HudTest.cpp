@@ -294,6 +294,11 @@ TEST_F(Level02Hud, ControlsAreAFingersSizeAndNothingOverlapsAtEveryWindowSize) {
         std::vector<Widget> hud;
         collect_widgets(object(*game, "Canvas"), size, hud);
         EXPECT_EQ(std::count_if(hud.begin(), hud.end(), [](const Widget& w) { return w.control; }), 13);
+        // The banner across the top stays up the whole run: the HUD keeps clear of it too.
+        SceneObject& banner = object(*game, "Ad Banner");
+        ASSERT_TRUE(banner.active_in_hierarchy());
+        const Widget top_banner{&banner, rect_of(*game, "Ad Banner"), false};
+        hud.push_back(top_banner);
         expect_laid_out(hud, size);
         // A thumb swiping across the middle of the look area turns the view, and meets no control.
         SceneObject& look = object(*game, "Look Area");
@@ -308,6 +313,7 @@ TEST_F(Level02Hud, ControlsAreAFingersSizeAndNothingOverlapsAtEveryWindowSize) {
         object(*game, "Stab Text").set_active(true);
         std::vector<Widget> duel;
         collect_widgets(object(*game, "Canvas"), size, duel);
+        duel.push_back(top_banner);
         expect_laid_out(duel, size);
 
         // Screens 2, 3 and 6 bring the rectangle banner up: their texts and controls stay clear of it. It is

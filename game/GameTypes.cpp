@@ -26,6 +26,7 @@
 #include "game/level/FadeBack.h"
 #include "game/level/MyGamePlay.h"
 #include "game/level/ObjectSwitch.h"
+#include "game/level/PortraitInset.h"
 #include "game/level/StartCalls.h"
 #include "game/level/ZombieBiteAnimSpeed.h"
 #include "game/menu/DemoScript.h"
@@ -44,6 +45,7 @@
 #include "game/player/Controller.h"
 #include "game/player/FirstPersonBody.h"
 #include "game/player/HandInView.h"
+#include "game/player/HandWithCamera.h"
 #include "game/player/JoyStickAnabler.h"
 #include "game/player/MyPlayer.h"
 #include "game/player/PaceButtons.h"
@@ -63,6 +65,7 @@ void register_game_types() {
     r.add<CommonScript>("CommonScript");
     r.add<ZombieBiteAnimSpeed>("ZombieBiteAnimSpeed");
     r.add<ObjectSwitch>("ObjectSwitch");
+    r.add<PortraitInset>("PortraitInset");
     r.add<FadeBack>("FadeBack");
     r.add<StartCalls>("StartCalls");
     r.add<DuelTapCounter>("DuelTapCounter");
@@ -88,6 +91,7 @@ void register_game_types() {
     r.add<Controller>("Controller");
     r.add<FirstPersonBody>("FirstPersonBody");
     r.add<HandInView>("HandInView");
+    r.add<HandWithCamera>("HandWithCamera");
     r.add<JoyStickAnabler>("JoyStickAnabler");
     r.add<WeaponRotator>("WeaponRotator");
     r.add<LightTrigerAction>("LightTrigerAction");

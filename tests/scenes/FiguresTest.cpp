@@ -160,6 +160,11 @@ TEST_F(Figures, ThePlayersBodyShowsOnlyWhenTheCameraPullsBack) {
     ASSERT_NE(camera, nullptr);
     frames(2);
     EXPECT_FALSE(camera->draws_layer(head->object().layer())) << "the level starts at eye level";
+    // The view controls are on the play screen, which the objective screen's play control opens.
+    SceneObject* play = engine.find_by_name_any("Play Button");
+    ASSERT_NE(play, nullptr);
+    play->get_component<engine::Button>()->click();
+    frames(2);
     const struct {
         const char* button;
         bool drawn;

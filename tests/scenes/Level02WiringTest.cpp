@@ -1,6 +1,6 @@
 // Level 2 as a player meets it: the pickup sound, the spent-torch parts, the Play control, where the first
-// pickup lies, the duel's tap count, the body's gait and the look ray in every view. Plays the real scene
-// at 60 frames a second.
+// pickup lies, the duel's tap count, the controls shown only in play, the hand out of the duel's view, the
+// body's gait and the look ray in every view. Plays the real scene at 60 frames a second.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,6 +167,77 @@ TEST_F(Level02Wiring, TheDuelCountsTheTapsOnScreen) {
     common->CallZombieBiteAction();
     frames(1);
     EXPECT_EQ(shown(), "3 / 6");
+}
+
+// The movement, view and health controls belong to play: on the objective screen, in the duel, on the
+// caught and failed screens they are neither drawn nor take a tap.
+TEST_F(Level02Wiring, ThePlayControlsShowOnlyInPlay) {
+    const char* const controls[] = {"Jump Button",   "Run Button",    "Walk Button", "View 1 Button",
+                                    "View 2 Button", "View 3 Button", "Health Back"};
+    const auto check = [&](const char* stage, bool shown) {
+        SCOPED_TRACE(stage);
+        for (const char* name : controls)
+            EXPECT_EQ(obj(name)->active_in_hierarchy(), shown) << name;
+        std::string why;
+        EXPECT_EQ(services.input().tap(*obj("Jump Button"), why), shown) << why;
+    };
+    frames(2);
+    ASSERT_EQ(MyGamePlay::screenConter, 4);
+    check("objective", false);
+    tap("Play Button");
+    frames(1);
+    check("play", true);
+    common->CallZombieBiteAction();
+    frames(2);
+    check("duel", false);
+    frames(60 * 11);
+    ASSERT_EQ(MyGamePlay::screenConter, 5);
+    check("caught", false);
+    frames(60 * 16);
+    ASSERT_EQ(MyGamePlay::screenConter, 6);
+    check("failed", false);
+}
+
+// The duel draws its own copy from the main camera's place with that camera off: the items in hand, hung
+// from the main camera, are hidden meanwhile, and the same item is back in hand when play resumes.
+TEST_F(Level02Wiring, TheHandIsHiddenWhileTheDuelDraws) {
+    frames(2);
+    tap("Play Button");
+    frames(60);  // the level puts the torch in hand
+    engine::Transform* hand = CommonScript::mainCam->transform().find("Hand");
+    ASSERT_NE(hand, nullptr);
+    const auto held = [&] {
+        std::string names;
+        for (const engine::Transform* item : hand->children())
+            if (item->object().active_self()) names += item->object().name() + " ";
+        return names;
+    };
+    const std::string before = held();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(hand->object().active_in_hierarchy());
+
+    common->CallZombieBiteAction();
+    frames(2);
+    EXPECT_FALSE(hand->object().active_in_hierarchy()) << "the duel's first frames";
+    for (int i = 0; i < CommonScript::k_taps_to_win; ++i)
+        tap("Stab Button");
+    EXPECT_FALSE(hand->object().active_in_hierarchy()) << "the winning stab, still in the duel's view";
+    frames(60 * 3);
+    ASSERT_EQ(MyGamePlay::screenConter, 1);
+    EXPECT_TRUE(hand->object().active_in_hierarchy()) << "back in play";
+    EXPECT_EQ(held(), before);
+
+    // Lost: the caught screen shows the duel's view still; another attempt brings the hand back.
+    common->CallZombieBiteAction();
+    frames(60 * 11);
+    ASSERT_EQ(MyGamePlay::screenConter, 5);
+    EXPECT_FALSE(hand->object().active_in_hierarchy()) << "caught";
+    common->GetOneMoreAttempt();
+    frames(2);
+    EXPECT_FALSE(hand->object().active_in_hierarchy()) << "the duel's view until the main camera is back";
+    frames(60 * 3);
+    EXPECT_TRUE(hand->object().active_in_hierarchy()) << "another attempt";
+    EXPECT_EQ(held(), before);
 }
 
 // The player's body walks, runs and stands as the player does: its clips follow the body's own movement.

@@ -19,6 +19,7 @@
 #include "engine/ui/TouchField.h"
 #include "engine/ui/UiLayout.h"
 #include "engine/ui/Widgets.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/level/MyGamePlay.h"
 #include "game/player/MyPlayer.h"
 #include "tests/engine/render/RenderTestSupport.h"
@@ -293,6 +294,11 @@ TEST_F(Level02Hud, ControlsAreAFingersSizeAndNothingOverlapsAtEveryWindowSize) {
         std::vector<Widget> hud;
         collect_widgets(object(*game, "Canvas"), size, hud);
         EXPECT_EQ(std::count_if(hud.begin(), hud.end(), [](const Widget& w) { return w.control; }), 13);
+        // The banner across the top stays up the whole run: the HUD keeps clear of it too.
+        SceneObject& banner = object(*game, "Ad Banner");
+        ASSERT_TRUE(banner.active_in_hierarchy());
+        const Widget top_banner{&banner, rect_of(*game, "Ad Banner"), false};
+        hud.push_back(top_banner);
         expect_laid_out(hud, size);
         // A thumb swiping across the middle of the look area turns the view, and meets no control.
         SceneObject& look = object(*game, "Look Area");
@@ -307,11 +313,21 @@ TEST_F(Level02Hud, ControlsAreAFingersSizeAndNothingOverlapsAtEveryWindowSize) {
         object(*game, "Stab Text").set_active(true);
         std::vector<Widget> duel;
         collect_widgets(object(*game, "Canvas"), size, duel);
+        duel.push_back(top_banner);
         expect_laid_out(duel, size);
 
+        // Screens 2, 3 and 6 bring the rectangle banner up: their texts and controls stay clear of it. It is
+        // shown once as those screens show it, then switched on and off with them.
+        GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::_instance.get();
+        ASSERT_NE(ads, nullptr);
+        ads->ShowBannerRec();
+        frames(*game, static_cast<int>(ads->delay_in_ADs * 60) + 2);
+        SceneObject& rect_banner = object(*game, "Ad Rectangle Banner");
         for (int screen = 2; screen <= 7; ++screen) {
             SCOPED_TRACE(screen);
             MyGamePlay::screenConter = screen;
+            const bool with_banner = screen == 2 || screen == 3 || screen == 6;
+            rect_banner.set_active(with_banner);
             frames(*game, 1);
             const SceneObject* shown = nullptr;
             for (const auto& s : game->engine().find_object_of_type<MyGamePlay>()->allScreens)
@@ -320,8 +336,10 @@ TEST_F(Level02Hud, ControlsAreAFingersSizeAndNothingOverlapsAtEveryWindowSize) {
             std::vector<Widget> widgets;
             collect_widgets(*shown, size, widgets);
             EXPECT_FALSE(widgets.empty());
+            if (with_banner) widgets.push_back({&rect_banner, rect_of(*game, "Ad Rectangle Banner"), false});
             expect_laid_out(widgets, size);
         }
+        rect_banner.set_active(false);
     }
 }
 

@@ -159,8 +159,9 @@ TEST_F(PauseMenuTest, QuitToMenuWithoutAMenuSceneSaysSoAndStaysPaused) {
 // What a finger held when the game paused is let go of without acting: no click, no release binding, and
 // nothing left held after the pause.
 TEST_F(PauseMenuTest, APauseLetsGoOfHeldControlsWithoutTheirReleaseActing) {
-    ASSERT_EQ(play("scene \"Level 2\"\nframes 2\ndown \"Run Button\"\ndown \"View 3 Button\"\n"
-                   "down \"Jump Button\"\nexpect MyPlayer.runContr == 0\n"),
+    ASSERT_EQ(play("scene \"Level 2\"\nframes 2\ntap \"Play Button\"\nframes 2\n"
+                   "down \"Run Button\"\ndown \"View 3 Button\"\ndown \"Jump Button\"\n"
+                   "expect MyPlayer.runContr == 0\n"),
               "");
     auto* jump = object("Jump Button")->get_component<HoldButton>();
     ASSERT_TRUE(jump->held());

@@ -137,11 +137,9 @@ TEST_F(Windowed, AClickOnADrawnButtonReachesItsBinding) {
     ASSERT_NE(controller, nullptr);
     ASSERT_NE(controller->cameraDistance, 5.0f);
 
-    const Rect r = UiLayout::screen_rect(object(*game, "View 3 Button"), game->input().screen_size());
-    push_mouse(SDL_MOUSEBUTTONDOWN, r.centre());
-    frames(*game, 1);
-    push_mouse(SDL_MOUSEBUTTONUP, r.centre());
-    frames(*game, 1);
+    // The view controls are the play screen's: a click on the objective screen's play control first.
+    click(*game, "Play Button");
+    click(*game, "View 3 Button");
     EXPECT_FLOAT_EQ(controller->cameraDistance, 5.0f);
 }
 
@@ -345,6 +343,7 @@ TEST_F(Windowed, ARecordedRunReplaysHeadlessToTheSameState) {
         std::unique_ptr<WindowedGame> game = open(o);
         if (!game) return;
         UiInput& ui = game->input();
+        click(*game, "Play Button");  // the level's controls are on its play screen
         start_position =
             headless::state_json(game->engine(), registry(), &object(*game, "Player"))["object"]["position"]
                 .dump();

@@ -22,6 +22,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/runtime/WindowedGame.h"
 #include "engine/ui/UiInput.h"
+#include "engine/ui/UiLayout.h"
 #include "game/GameTypes.h"
 
 namespace engine::test {
@@ -117,6 +118,15 @@ class Windowed : public ::testing::Test {
             e.button.y = static_cast<int>(at.y);
         }
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    // A left click at the centre of a control, pushed through SDL as a player's would be, a frame each way.
+    void click(WindowedGame& game, const char* name) {
+        const Rect r = UiLayout::screen_rect(object(game, name), game.input().screen_size());
+        ASSERT_GT(r.w, 0) << name;
+        push_mouse(SDL_MOUSEBUTTONDOWN, r.centre());
+        frames(game, 1);
+        push_mouse(SDL_MOUSEBUTTONUP, r.centre());
+        frames(game, 1);
     }
     static void push_key(Uint32 type, SDL_Scancode key) {
         SDL_Event e{};

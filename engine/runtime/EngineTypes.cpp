@@ -8,6 +8,7 @@
 #include "engine/nav/NavTypes.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/runtime/PauseControl.h"
 #include "engine/ui/UiInputTypes.h"
 #include "engine/ui/Widgets.h"
 
@@ -28,6 +29,7 @@ void register_engine_types() {
     register_audio_types();
     register_effects_types();
     register_render_types();
+    r.add<PauseControl>("PauseControl");
 }
 
 }  // namespace engine

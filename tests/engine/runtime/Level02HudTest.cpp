@@ -293,7 +293,7 @@ TEST_F(Level02Hud, ControlsAreAFingersSizeAndNothingOverlapsAtEveryWindowSize) {
             object(*game, shown).set_active(true);
         std::vector<Widget> hud;
         collect_widgets(object(*game, "Canvas"), size, hud);
-        EXPECT_EQ(std::count_if(hud.begin(), hud.end(), [](const Widget& w) { return w.control; }), 13);
+        EXPECT_EQ(std::count_if(hud.begin(), hud.end(), [](const Widget& w) { return w.control; }), 14);
         // The banner across the top stays up the whole run: the HUD keeps clear of it too.
         SceneObject& banner = object(*game, "Ad Banner");
         ASSERT_TRUE(banner.active_in_hierarchy());

@@ -9,6 +9,8 @@ void PauseControl::pause() {
     if (Engine* e = Engine::current()) e->set_paused(true);
 }
 
-void PauseControl::reflect(TypeBuilder<PauseControl>& t) { t.method("pause", &PauseControl::pause); }
+void PauseControl::reflect(TypeBuilder<PauseControl>& t) {
+    t.method("pause", &PauseControl::pause);
+}
 
 }  // namespace engine

@@ -96,7 +96,9 @@ bool GameLoop::frame() {
     const double seconds =
         std::min(last_counter_ == 0 ? 1.0 / 60.0 : static_cast<double>(now - last_counter_) / frequency,
                  static_cast<double>(k_max_frame_time));
-    if (recorder_) {
+    if (recorder_ && fixed_frame_time_ > 0) {
+        recorder_->end_frame(1);  // one recorded frame a frame, however long the machine took over it
+    } else if (recorder_) {
         const double step = RecordingSink::k_frame_time;
         fixed_clock_ += seconds;
         if (fixed_clock_ < step) {

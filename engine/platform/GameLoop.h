@@ -46,8 +46,9 @@ class GameLoop {
     // fast display and steps several (up to k_max_catch_up) on a slow machine.
     void set_recorder(RecordingSink* recorder) { recorder_ = recorder; }
     static constexpr int k_max_catch_up = 6;
-    // While above 0, each frame steps the game by exactly this many seconds whatever the clock says
-    // (windowed tests: what a frame does must not depend on how busy the machine is).
+    // While above 0, each frame steps the game by exactly this many seconds whatever the clock says, and a
+    // recording takes one fixed frame a frame (windowed tests: what a frame does must not depend on how
+    // busy the machine is). A recording's frames are its own 1/60 s whatever this says.
     void set_fixed_frame_time(float seconds) { fixed_frame_time_ = seconds; }
 
     // One frame: events, the engine's frame (measured time, clamped), render, swap, and the sleep that

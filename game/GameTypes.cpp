@@ -31,7 +31,6 @@
 #include "game/level/ZombieBiteAnimSpeed.h"
 #include "game/menu/DemoScript.h"
 #include "game/menu/FadeManager.h"
-#include "game/menu/LoadStoredLevel.h"
 #include "game/menu/MyMenuScript.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/CallAnyAction.h"
@@ -59,7 +58,6 @@ void register_game_types() {
     r.add<FadeManager>("FadeManager");
     r.add<SelectionDemoScript>("SelectionDemoScript");
     r.add<MyMenuScript>("MyMenuScript");
-    r.add<LoadStoredLevel>("LoadStoredLevel");
     r.add<DemoScript>("DemoScript");
     r.add<MyGamePlay>("MyGamePlay");
     r.add<CommonScript>("CommonScript");

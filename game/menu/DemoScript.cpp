@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Widgets.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/creatures/PatrolBehavior.h"
 #include "game/level/CommonScript.h"
 #include "game/menu/FadeManager.h"
@@ -110,7 +111,9 @@ void DemoScript::LetsPlay() {
     engine::scenes().load(engine::store().read(keys::MyLevel));
 }
 
-void DemoScript::show_interstitial() {}
+void DemoScript::show_interstitial() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->ShowInterstitialAd();
+}
 
 void DemoScript::reflect(engine::TypeBuilder<DemoScript>& t) {
     t.field("demoCam", &DemoScript::demoCam)

@@ -35,7 +35,7 @@ class DemoScript : public engine::Component {
     static void reflect(engine::TypeBuilder<DemoScript>& t);
 
   private:
-    // Where the advertising controller's interstitial goes once it exists; the ending never waits for it.
+    // The ending never waits for the interstitial: the level loads on its timer whether an ad shows or not.
     void show_interstitial();
     CommonScript* common();
     engine::AnimationPlayer* cam_anim(size_t index);

@@ -254,7 +254,10 @@ TEST_F(Menu, NewGameStoresTheFirstLevelAndPlaysTheIntroFirst) {
         "frames 1\n"
         "expect scene \"Initial Play Scene\"\n"
         "expect store MyLevel == 2\n"
-        "wait 2.6\n"
+        "wait 2\n"
+        "tap \"Ad Close Button\"\n"
+        "tap \"Skip Button\"\n"
+        "wait 3.1\n"
         "expect scene 2\n");
 }
 

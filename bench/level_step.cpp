@@ -14,8 +14,9 @@
 // Engine::step_frame(1/60) a frame; then with 200 more zombies from its "Zombie" template all chasing the
 // player, against a bare crowd and world doing the same chase (see "level 2 as it is played" below).
 // Levels 3 to 6 played the same way, with their own monster hunting and, on level 5, the companion
-// following or fighting; level 5 with 200 more chasers against the bare crowd and world; and loading each
-// level, its navigation mesh from the cache or baked cold.
+// following or fighting; level 5 with 200 more chasers against the bare crowd and world; level 10's final
+// battle, every chaser at the bomb planter; and loading each level, its navigation mesh from the cache or
+// baked cold.
 //
 // Counters: nanoseconds per agent per step (or per ray, or per frame), ours over raw, heap allocations per
 // steady-state step or frame (operator new and Detour's allocator) and Bullet's own aligned allocations,
@@ -59,12 +60,14 @@
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/UiInput.h"
 #include "engine/ui/UiLayout.h"
+#include "engine/ui/Widgets.h"
 #include "game/GameTypes.h"
 #include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/MorvaneHunts.h"
 #include "game/creatures/childFollowScript2.h"
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
+#include "game/missions/Level4Script.h"
 #include "game/player/Controller.h"
 #include "game/state/ProgressKeys.h"
 
@@ -177,6 +180,8 @@ class LoadedLevel {
         engine_.set_store(&store_);
         services_.emplace(engine_, nav_cache_dir());
         const engine::SceneEntry* entry = engine_.scenes().entry(scene_);
+        // As the loading bar leaves it: the story levels' events read the level from the store.
+        if (entry) store_.write(keys::MyLevel, entry->build_index);
         if (!entry || !engine_.load_scene_now(*entry)) {
             if (!library_.last_errors().empty()) error_ = library_.last_errors().front();
             if (error_.empty()) error_ = scene_ + " did not load";
@@ -1206,12 +1211,101 @@ void RawLevel5With200Chasers(benchmark::State& state) {
         state.counters["ours_over_raw"] = g_ours_level5_chase.ns / g_ours_level5_chase.frames / m.ns_per_step;
 }
 
+// ---- level 10's final battle ------------------------------------------------------------------------
+//
+// Level 10 as it ships, started as the game starts it, its bomb planting run through (26 s) to the defence,
+// and then held there: every one of the level's chasers at the bomb planter, attacking (the attack clip,
+// draining his health), the bar filling, the player standing where the level starts. Optionally more
+// zombies from the "Zombie" template join the attack, placed round the planter. Those that find no room
+// within reach of him (four of the level's five do) keep pressing in, running: the "attacking" counter
+// tells them apart. Each frame puts
+// the health and the bar back where the warm-up left them, so the battle neither ends in the bite duel nor
+// goes on to the final scene while it is measured.
+struct FinalBattle {
+    LoadedLevel level{true, "Level 10"};
+    std::string error;
+    std::vector<AnimalsTurn*> chasers;
+    engine::Image* health = nullptr;
+    engine::Image* bar = nullptr;
+
+    explicit FinalBattle(int extra_zombies) {
+        if (!level.loaded()) {
+            error = level.error();
+            return;
+        }
+        engine::Engine& e = level.engine();
+        e.step_frame(k_frame);
+        std::string why;
+        engine::SceneObject* play = e.find_by_name("Play Button");
+        if (!play || !level.services().input().tap(*play, why)) {
+            error = "cannot tap the Play button: " + (play ? why : std::string("not found"));
+            return;
+        }
+        e.step_frame(k_frame);
+        auto* story = e.find_object_of_type<Level4Script>();
+        if (!story || !story->bombPlantingManL9 || !story->bombPlantingManHealthL9 || !story->progressBarL9) {
+            error = "level 10 has no Level4Script with its planter, health and bar";
+            return;
+        }
+        story->CallBombPlanting();
+        for (int i = 0; i < static_cast<int>(26.5f / k_frame); ++i)
+            e.step_frame(k_frame);
+        const Vec3 planter = story->bombPlantingManL9->transform().position();
+        Lcg rng;
+        const engine::TemplateRef zombie = level.find_template("Zombie");
+        for (int i = 0; i < extra_zombies; ++i) {
+            const float a = rng.range(0, 6.2832f), r = rng.range(2, 10);
+            engine::instantiate(zombie, planter + Vec3{r * std::cos(a), 0, r * std::sin(a)});
+        }
+        // The level's chasers come down the lane; the extra ones are round him already.
+        for (int i = 0; i < static_cast<int>(25.0f / k_frame); ++i) {
+            story->bombPlantingManHealthL9->set_fill_amount(1);
+            e.step_frame(k_frame);
+        }
+        for (engine::SceneObject* o : e.objects())
+            if (auto* c = o->get_component<AnimalsTurn>(); c && o->active_in_hierarchy())
+                chasers.push_back(c);
+        health = story->bombPlantingManHealthL9.get();
+        bar = story->progressBarL9.get();
+        if (AnimalsTurn::isBombPlanting != 1 || Level4Script::progressBarConter != 1)
+            error = "the defence did not begin";
+        else if (attacking() == 0)
+            error = "no chaser reached the planter in the warm-up";
+    }
+
+    void one_frame() {
+        health->set_fill_amount(1);
+        bar->set_fill_amount(0.5f);
+        level.engine().step_frame(k_frame);
+    }
+
+    int attacking() const {
+        int n = 0;
+        for (const AnimalsTurn* c : chasers)
+            n += c->object().get_component<engine::AnimationPlayer>()->is_playing("Attack");
+        return n;
+    }
+};
+
+void Level10FinalBattle(benchmark::State& state) {
+    FinalBattle& b =
+        kept<FinalBattle>(500 + static_cast<int>(state.range(0)), static_cast<int>(state.range(0)));
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    const Measured m = time_frames(state, [&] { b.one_frame(); });
+    state.counters["chasers"] = static_cast<double>(b.chasers.size());
+    state.counters["attacking"] = b.attacking();
+    state.counters["ns_per_chaser"] = m.ns_per_step / static_cast<double>(b.chasers.size());
+}
+
 // ---- loading a level ----------------------------------------------------------------------------------
 //
 // engine.load_scene_now(level N) as the game loads a level: the scene file parsed and checked, its objects
 // built and woken, the navigation mesh read from its cache (or, cold, baked and written), the previous
-// scene let go. Between loads the level 7 placeholder is loaded (not timed), so every load has to bring its
-// mesh in rather than keep the one in memory.
+// scene let go. Between loads level 7 is loaded (not timed), so every load has to bring its mesh in rather
+// than keep the one in memory.
 struct LoadingLevels {
     LoadedLevel level{true, "Level 7"};
     std::map<int, std::string> cache_files;  // level -> its mesh's cache file
@@ -1330,8 +1424,9 @@ BENCHMARK(LevelFrame)->DenseRange(3, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Level5CompanionFighting)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Level5With200Chasers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawLevel5With200Chasers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Level10FinalBattle)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LevelLoad)
-    ->ArgsProduct({{2, 3, 4, 5, 6}, {0, 1}})
+    ->ArgsProduct({{2, 3, 4, 5, 6, 8, 9, 10}, {0, 1}})
     ->ArgNames({"level", "cold"})
     ->Unit(benchmark::kMillisecond);
 

@@ -224,6 +224,35 @@ std::string run_wait(ScenarioRunner& runner, const Args& a) {
     return runner.wait(a[0].number);
 }
 
+std::string check_wait_scene(const CommandSpec& spec, const Args& a) {
+    if (std::string error = check_scene(spec, a); !error.empty()) return error;
+    if (!a[1].is_number() || a[1].number <= 0) return usage(spec);
+    return {};
+}
+
+// Frames until the scene comes in, however long whatever loads it takes, up to a bound counted in frames
+// of the run's frame time (a stopped clock cannot stretch it); then the new scene's first frame, as `scene`
+// steps it, so its components have started.
+std::string run_wait_scene(ScenarioRunner& runner, const Args& a) {
+    const SceneManager& scenes = runner.engine().scenes();
+    const bool by_name = a[0].kind == Arg::Kind::String;
+    auto arrived = [&] {
+        const SceneEntry& active = scenes.active();
+        return by_name ? active.name == a[0].text : active.build_index == a[0].integer;
+    };
+    if (arrived()) return {};
+    const auto bound = static_cast<uint64_t>(std::ceil(a[1].number / runner.frame_time()));
+    for (uint64_t frame = 0; frame < bound; ++frame) {
+        runner.step_frames(1);
+        if (arrived()) {
+            runner.step_frames(1);
+            return {};
+        }
+    }
+    return "scene " + value_text(a[0]) + " did not come within " + a[1].text + " seconds; the scene is \"" +
+           scenes.active().name + "\"";
+}
+
 std::string check_frames(const CommandSpec& spec, const Args& a) {
     return a[0].kind == Arg::Kind::Integer && a[0].integer >= 0 ? std::string() : usage(spec);
 }
@@ -578,6 +607,7 @@ constexpr CommandSpec k_commands[] = {
     {"scene", 1, 1, "scene \"NAME\" or scene INDEX", check_scene, run_scene},
     {"wait", 1, 1, "wait SECONDS", check_wait, run_wait},
     {"frames", 1, 1, "frames COUNT (a whole number, 0 or more)", check_frames, run_frames},
+    {"wait_scene", 2, 2, "wait_scene \"NAME\"|INDEX MAX_SECONDS", check_wait_scene, run_wait_scene},
     {"pause", 1, 1, "pause on or pause off", check_pause, run_pause},
     // The shape check counts the rest: an object name may come first.
     {"call", 1, k_any, "call Type.Method [ARG] or call \"Object\" Type.Method [ARG]", check_call, run_call},

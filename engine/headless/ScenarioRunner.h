@@ -4,6 +4,9 @@
 //   scene "Menu"          scene 2              load by name or build index (steps the frame that loads it
 //                                              and the scene's first frame, so its components have started)
 //   wait 2.5              frames 10            game seconds / frames
+//   wait_scene "Level 2" 60                    frames until that scene (name or build index) is loaded,
+//                                              and its first frame; fails if it has not come after that
+//                                              many seconds of frames (however the game's clock runs)
 //   pause on              pause off            the engine's pause, as Escape or losing focus makes it: no
 //                                              game time, fixed step, update, delayed call or routine
 //                                              runs; the pause menu takes presses (a wait is refused)

@@ -1,7 +1,7 @@
-// Levels 3 to 6 as shipped, each checked for what its route needs of the scene data: the next level's
-// index, a marker, pointer and task text for every objective, pickups that stand on the walkable ground
-// at the height the look ray finds them, respawn points on the mesh, zombies that do not chase from the
-// first frame, and, where the monster roams or the companion waits, all they are wired to.
+// Levels 3 to 10 as shipped, each checked for what its route needs of the scene data: the next level's
+// index (the menu after the last), a marker, pointer and task text for every objective, pickups that stand on
+// the walkable ground at the height the look ray finds them, respawn points on the mesh, zombies that do not
+// chase from the first frame, and, where the monster roams or the companion waits, all they are wired to.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +37,7 @@ struct LevelCase {
     int objectives;  // objectives in order, the last one completing the level
     bool monster;
     bool companion;
+    bool pickup_completes = true;  // false: a story event ends the level (a trigger, the final scene)
 };
 
 void PrintTo(const LevelCase& c, std::ostream* os) {
@@ -44,11 +45,13 @@ void PrintTo(const LevelCase& c, std::ostream* os) {
 }
 
 const LevelCase k_levels[] = {
-    {3, "level03.json", 4, false, false},
-    {4, "level04.json", 4, true, false},
-    {5, "level05.json", 4, true, true},
-    {6, "level06.json", 5, true, false},
+    {3, "level03.json", 4, false, false}, {4, "level04.json", 4, true, false},
+    {5, "level05.json", 4, true, true},   {6, "level06.json", 5, true, false},
+    {7, "level07.json", 4, false, false}, {8, "level08.json", 4, false, false, false},
+    {9, "level09.json", 3, false, false}, {10, "level10.json", 3, false, false, false},
 };
+
+constexpr int k_last_level = 10;
 
 class LevelWiring : public game_test::GameTestWorld, public ::testing::TestWithParam<LevelCase> {
   protected:
@@ -93,15 +96,20 @@ TEST_P(LevelWiring, EveryObjectiveHasItsMarkerPointerAndTask) {
         ASSERT_TRUE(task);
         EXPECT_FALSE(task->get_component<engine::Text>()->text.empty());
     }
-    // Pickups complete it, but on the companion's level, whose last objective is one to walk to.
-    if (!c.companion) {
+    // Pickups complete it, but on the companion's level, whose last objective is one to walk to, and where
+    // a story event does; there no count of pickups may reach it.
+    if (!c.companion && c.pickup_completes) {
         EXPECT_EQ(level->lvlContr, c.objectives + 1);
+    } else if (!c.pickup_completes) {
+        EXPECT_GT(level->lvlContr, c.objectives + 1);
     }
 
     SceneObject* next = engine.find_by_name_any("Next Level Button");
     ASSERT_TRUE(next);
     EXPECT_EQ(next->get_component<engine::Button>()->on_click,
-              (std::vector<std::string>{"CommonScript.NextLevelScene(" + std::to_string(c.index + 1) + ")"}));
+              (std::vector<std::string>{c.index == k_last_level ? std::string("MyGamePlay.BackToMenuScene")
+                                                                : "CommonScript.NextLevelScene(" +
+                                                                      std::to_string(c.index + 1) + ")"}));
 }
 
 // A pickup stands where the player can walk up to it, at the height the level gaze of the look ray meets.

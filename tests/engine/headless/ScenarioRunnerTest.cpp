@@ -54,11 +54,29 @@ class RunnerProbe : public Component {
     }
 };
 
+// Loads "Level" 1.5 game seconds after it starts, as an intro of no fixed length hands over.
+class LoadsLater : public Component {
+  public:
+    void update() override {
+        left_ -= engine::time().delta();
+        if (left_ <= 0 && !asked_) {
+            asked_ = true;
+            engine::scenes().load("Level");
+        }
+    }
+    static void reflect(TypeBuilder<LoadsLater>&) {}
+
+  private:
+    float left_ = 1.5f;
+    bool asked_ = false;
+};
+
 class Runner : public CoreTest {
   protected:
     Runner() {
         static const bool registered = [] {
             registry().add<RunnerProbe>("RunnerProbe");
+            registry().add<LoadsLater>("LoadsLater");
             return true;
         }();
         (void)registered;
@@ -71,7 +89,11 @@ class Runner : public CoreTest {
             e.create_object("Level Root")->add_component<RunnerProbe>();
             e.create_object("Hidden")->set_active(false);
         };
-        engine.scenes().set_build_list({{0, "Menu", "menu.json"}, {1, "Level", "level.json"}});
+        scenes.scenes["Intro"] = [](Engine& e) {
+            e.create_object("Intro Root")->add_component<LoadsLater>();
+        };
+        engine.scenes().set_build_list(
+            {{0, "Menu", "menu.json"}, {1, "Level", "level.json"}, {2, "Intro", "intro.json"}});
         engine.set_scene_builder(&scenes);
         engine.set_store(&store);
         engine.load_scene_now(engine.scenes().build_list()[0]);
@@ -122,6 +144,27 @@ TEST_F(Runner, WaitCountsGameTimeSoASlowClockTakesMoreFrames) {
     EXPECT_EQ(engine.time().frame_count() - f0, 60u + 120u + 3u);
 }
 
+TEST_F(Runner, WaitSceneWaitsOutAHandOverOfAnyLengthWithinItsBound) {
+    ASSERT_EQ(play("scene \"Intro\"\n"
+                   "wait_scene \"Level\" 5\n"
+                   "expect scene \"Level\"\n"
+                   "call RunnerProbe.Bump\n"
+                   "wait_scene 1 1\n"  // already there: no frame
+                   "expect RunnerProbe.counter == 1\n"),
+              Outcome::passed)
+        << err.str();
+    EXPECT_NEAR(engine.time().time(), 1.5, 0.1);
+
+    ASSERT_EQ(play("scene \"Intro\"\nwait_scene \"Level\" 1\n"), Outcome::failed);
+    EXPECT_NE(
+        err.str().find("t.scn:2: scene \"Level\" did not come within 1 seconds; the scene is \"Intro\""),
+        std::string::npos)
+        << err.str();
+    // A stopped clock holds the hand-over, and the bound still ends the wait.
+    engine.time().set_scale(0);
+    EXPECT_EQ(play("scene \"Intro\"\nwait_scene 1 2\n"), Outcome::failed);
+}
+
 TEST_F(Runner, WaitGivesUpWhenTheClockIsStopped) {
     engine.time().set_scale(0);
     EXPECT_EQ(play("wait 0.5\n"), Outcome::failed);
@@ -143,6 +186,8 @@ TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
         {"scene -1", "a build index is 0 or more"},
         {"wait soon", "expected wait SECONDS"},
         {"wait -1", "a wait is 0 seconds or more"},
+        {"wait_scene \"Level\"", "expected wait_scene \"NAME\"|INDEX MAX_SECONDS"},
+        {"wait_scene \"Level\" 0", "expected wait_scene \"NAME\"|INDEX MAX_SECONDS"},
         {"frames 2.5", "expected frames COUNT (a whole number, 0 or more)"},
         {"call Bump", "expected call Type.Method [ARG] or call \"Object\" Type.Method [ARG]"},
         {"call RunnerProbe.Add 1 2", "too many arguments to call"},

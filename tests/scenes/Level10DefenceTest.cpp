@@ -1,14 +1,17 @@
-// Level 10 as shipped: its defence, with one or two of the level's own zombies at the sergeant, drains his
-// health at the rate the bar fills — one empties it in the bar's 100 s, two in half that — and his fall
-// ends the defence in the bite duel.
+// Level 10 as shipped: the escape car's drive silences the ambience; the defence, with one or two of
+// the level's own zombies at the sergeant, drains his health at the rate the bar fills — one empties it
+// in the bar's 100 s, two in half that — and his fall ends the defence in the bite duel.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/audio/SoundSource.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Widgets.h"
 #include "game/creatures/AnimalsTurn.h"
+#include "game/cutscenes/SoundAmbiensecScript.h"
 #include "game/level/CommonScript.h"
+#include "game/level/MyGamePlay.h"
 #include "game/missions/Level4Script.h"
 #include "game/state/ProgressKeys.h"
 #include "tests/game/GameTestWorld.h"
@@ -21,16 +24,17 @@ using engine::Vec3;
 const std::string k_data = MORVANE_DATA_DIR;
 constexpr float k_dt = 1.0f / 60;
 
-class LevelTenDefence : public game_test::GameTestWorld, public ::testing::TestWithParam<int> {
+// Level 10 loaded as a new game's stored level, two frames in.
+class LevelTen : public game_test::GameTestWorld, public ::testing::Test {
   protected:
-    LevelTenDefence() {
+    LevelTen() {
         EXPECT_TRUE(library.load_templates(k_data + "/scenes/templates").empty());
         store.write(keys::Torches, 4);
         store.write(keys::MyLevel, 10);
         EXPECT_TRUE(engine.load_scene_now({10, "Level 10", k_data + "/scenes/level10.json"}));
         frames(2);
     }
-    ~LevelTenDefence() override { engine::log::set_quiet(was_quiet_); }
+    ~LevelTen() override { engine::log::set_quiet(was_quiet_); }
 
     SceneObject* obj(const char* name) { return engine.find_by_name_any(name); }
     float health() { return obj("Sergeant Health")->get_component<engine::Image>()->fill_amount(); }
@@ -39,6 +43,8 @@ class LevelTenDefence : public game_test::GameTestWorld, public ::testing::TestW
 
     bool was_quiet_ = engine::log::set_quiet(true);
 };
+
+class LevelTenDefence : public LevelTen, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LevelTenDefence, AttackersDrainTheSergeantAtTheBarsRate) {
     const int attackers = GetParam();
@@ -79,3 +85,24 @@ INSTANTIATE_TEST_SUITE_P(Attackers, LevelTenDefence, ::testing::Values(1, 2),
                          });
 
 }  // namespace
+
+// The escape car's trigger silences the ambience (every source at volume 0) while its cycle goes on
+// switching the sources in turn.
+TEST_F(LevelTen, TheDriveSilencesTheAmbientCycleWhichKeepsTurning) {
+    auto* cycle = engine.find_object_of_type<SoundAmbiensecScript>();
+    ASSERT_TRUE(cycle);
+    ASSERT_EQ(cycle->ambienceSounds.size(), 5u);
+    seconds(16);  // the first source has come on
+    ASSERT_TRUE(cycle->ambienceSounds[0]->enabled());
+    EXPECT_GT(cycle->ambienceSounds[0]->volume(), 0);
+
+    obj("Player")->transform().set_position(obj("Story Trigger")->transform().position());
+    seconds(0.5);
+    ASSERT_EQ(MyGamePlay::screenConter, 0);
+    for (const auto& s : cycle->ambienceSounds)
+        EXPECT_EQ(s->volume(), 0);
+    seconds(40);  // 56 s: the second source's turn, silent
+    EXPECT_FALSE(cycle->ambienceSounds[0]->enabled());
+    EXPECT_TRUE(cycle->ambienceSounds[1]->enabled());
+    EXPECT_EQ(cycle->ambienceSounds[1]->volume(), 0);
+}

@@ -1,11 +1,17 @@
 // Camera fields and the view and projection matrices of the engine's left-handed, y-up, z-forward space.
 #include "engine/render/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
 
 namespace engine {
+
+namespace {
+// A tall window widens the view up to this: beyond it the picture bends more than it shows.
+constexpr float k_max_vertical_fov = 150;
+}  // namespace
 
 void Camera::reflect(TypeBuilder<Camera>& t) {
     t.field("field_of_view", &Camera::field_of_view)
@@ -29,8 +35,15 @@ Mat4 Camera::view_matrix() const {
     return view_matrix_from(t.position(), t.rotation());
 }
 
+float Camera::vertical_fov(float aspect) const {
+    const float fov = std::clamp(field_of_view, 1.0f, 179.0f);
+    if (!(aspect > 0) || aspect >= 1) return fov;
+    const float widened = 2 * std::atan(std::tan(fov * 0.5f * k_deg_to_rad) / aspect) / k_deg_to_rad;
+    return std::min(widened, k_max_vertical_fov);
+}
+
 Mat4 Camera::projection_matrix(float aspect) const {
-    return perspective_matrix(field_of_view, aspect, near_clip, far_clip);
+    return perspective_matrix(vertical_fov(aspect), aspect, near_clip, far_clip);
 }
 
 Mat4 view_matrix_from(Vec3 position, Quat rotation) {

@@ -36,6 +36,10 @@ class Camera : public Component {
 
     // World to view: the camera's pose without scale, inverted (view space is x right, y up, z forward).
     Mat4 view_matrix() const;
+    // The vertical field of view drawn at an aspect ratio (width / height): field_of_view on a window at
+    // least as wide as it is tall; on a taller one, widened so the picture is as wide as a square window's
+    // (a phone held upright would otherwise see a slit of what a landscape player sees).
+    float vertical_fov(float aspect) const;
     // View to clip space for an aspect ratio (width / height), depth -1 at near_clip to 1 at far_clip.
     Mat4 projection_matrix(float aspect) const;
 

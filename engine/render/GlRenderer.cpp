@@ -899,7 +899,7 @@ struct GlRenderer::Impl {
         gl.Uniform3f(sky.right, r.x, r.y, r.z);
         gl.Uniform3f(sky.up, u.x, u.y, u.z);
         gl.Uniform3f(sky.forward, f.x, f.y, f.z);
-        const float tan_y = std::tan(std::clamp(cam.field_of_view, 1.0f, 179.0f) * 0.5f * k_deg_to_rad);
+        const float tan_y = std::tan(cam.vertical_fov(aspect) * 0.5f * k_deg_to_rad);
         gl.Uniform2f(sky.tan_half, tan_y * aspect, tan_y);
         const Color z = to_linear(cam.clear_color);
         gl.Uniform3f(sky.zenith, z.r, z.g, z.b);

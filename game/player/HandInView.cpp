@@ -25,10 +25,12 @@ void HandInView::update() {
     if (screen.x <= 0 || screen.y <= 0 || rest.z <= 0) return;
     const float aspect = screen.x / screen.y;
     const engine::Vec2 at = aspect >= 1 ? landscape : portrait;
-    // The field of view is vertical: in portrait the picture is narrower than it is tall, and the items
-    // go deeper so that they keep their size against the picture's shorter side.
-    const float depth = rest.z / std::min(aspect, 1.0f);
-    const float half_h = depth * std::tan(camera->field_of_view * 0.5f * engine::k_deg_to_rad);
+    // The items keep their size against the picture's shorter side: where the camera draws a wider view
+    // than its field of view (a tall window), or the picture is narrower than it is tall, they go deeper.
+    const float tan_set = std::tan(camera->field_of_view * 0.5f * engine::k_deg_to_rad);
+    const float tan_drawn = std::tan(camera->vertical_fov(aspect) * 0.5f * engine::k_deg_to_rad);
+    const float depth = rest.z * tan_set / (tan_drawn * std::min(aspect, 1.0f));
+    const float half_h = depth * tan_drawn;
     const float half_w = half_h * aspect;
     transform().set_local_position({at.x * half_w - rest.x, at.y * half_h - rest.y, depth - rest.z});
 }

@@ -64,6 +64,26 @@ TEST(RenderCamera, ProjectsWhatItLooksAt) {
     EXPECT_NEAR(top.y / top.w, 1, 1e-4);
 }
 
+// A window wider than tall draws the camera's field of view; a taller one draws a wider view, as wide
+// as a square window's picture, up to a bound.
+TEST(RenderCamera, ATallWindowSeesAsWideAsASquareOne) {
+    Camera cam;
+    cam.field_of_view = 60;
+    const float t30 = std::tan(30 * k_deg_to_rad);
+    struct Case {
+        float aspect, fov;
+    };
+    for (const Case c : {Case{16.0f / 9, 60}, Case{1, 60}, Case{0, 60}, Case{-1, 60},
+                         Case{9.0f / 16, 2 * std::atan(t30 * 16 / 9) / k_deg_to_rad}, Case{0.01f, 150}}) {
+        SCOPED_TRACE(c.aspect);
+        EXPECT_NEAR(cam.vertical_fov(c.aspect), c.fov, 1e-3);
+    }
+    // What the projection draws: at 9:16 the picture's side edges are the square window's (tan 30 across).
+    const Mat4 p = cam.projection_matrix(9.0f / 16);
+    const Clip edge = apply(p, {10 * t30, 0, 10});
+    EXPECT_NEAR(edge.x / edge.w, 1, 1e-4);
+}
+
 TEST(RenderCamera, MainIsTheCameraTaggedMainCamera) {
     register_render_types();
     Engine engine;

@@ -60,8 +60,11 @@ for scn in tests/scenarios/*.scn; do
     XDG_CACHE_HOME="$PWD/build/dev/test-cache" build/dev/morvane --headless --script "$scn" \
         >"$out/$name.x86.jsonl" 2>"$out/$name.x86.log" || { echo "$name: fails on this machine"; failed=1; continue; }
     t0=$(date +%s%N)
-    # The arm64 runs bake their own navigation meshes: floats computed there may differ in the last bits.
-    if ! XDG_CACHE_HOME="$PWD/build/arm64/test-cache" timeout 600 "${emulator[@]}" build/arm64/morvane --headless \
+    # The arm64 runs read the navigation meshes this machine's run has just baked, as a phone reads the
+    # meshes packed with the content: Recast as Debian builds it for arm64 fuses multiply-adds, so a mesh
+    # baked there differs from this machine's in its last bits, and a chase on it (level 4's) takes
+    # another turn. The game's own arithmetic is the same on both (no contraction), so the keys match.
+    if ! XDG_CACHE_HOME="$PWD/build/dev/test-cache" timeout 600 "${emulator[@]}" build/arm64/morvane --headless \
         --script "$scn" >"$out/$name.arm64.jsonl" 2>"$out/$name.arm64.log"; then
         echo "$name: fails on arm64 (see $out/$name.arm64.log)"
         failed=1

@@ -1,10 +1,13 @@
 // Value descriptions, file reading and the first-error-wins reader shared by the clip and recipe loaders.
 #include "engine/data/JsonReader.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <type_traits>
 
 namespace engine::data {
 
@@ -46,18 +49,83 @@ bool read_text_file(const std::string& file, std::string& out) {
     return true;
 }
 
+namespace {
+
+// The DOM builder, keeping where the text went wrong instead of throwing: a number too large for a double
+// is reported here too, where a plain parse would throw an exception of another kind than a syntax error.
+class QuietDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
+  public:
+    explicit QuietDomParser(Json& out) : json_sax_dom_parser(out, false) {}
+    template <class Exception>
+    bool parse_error(size_t position, const std::string& token, const Exception& e) {
+        // A number too large is read whole before it is refused: point at its start.
+        at = std::is_same_v<Exception, Json::out_of_range> && token.size() < position
+                 ? position - token.size() + 1
+                 : position;
+        what = e.what();
+        return false;
+    }
+    size_t at = 0;
+    std::string what;
+};
+
+// The exception's text without its "[json.exception.NAME.ID] " tag and "parse error at line L, column C: "
+// lead: the callers say where in their own words.
+std::string bare(std::string what) {
+    if (what.rfind("[json.exception.", 0) == 0)
+        if (const size_t close = what.find("] "); close != std::string::npos) what.erase(0, close + 2);
+    if (what.rfind("parse error", 0) == 0)
+        if (const size_t colon = what.find(": "); colon != std::string::npos) what.erase(0, colon + 2);
+    // A 400-digit number is quoted whole; its start is enough to find it.
+    if (what.size() > 120) what = what.substr(0, 117) + "...";
+    return what;
+}
+
+}  // namespace
+
+bool parse_json(std::string_view text, Json& out, size_t& at, std::string& what) {
+    Json parsed;
+    QuietDomParser sax(parsed);
+    if (!Json::sax_parse(text, &sax) || !sax.what.empty()) {
+        at = sax.at == 0 ? 0 : std::min(sax.at - 1, text.size());
+        what = sax.what.empty() ? "malformed" : bare(sax.what);
+        return false;
+    }
+    out = std::move(parsed);
+    return true;
+}
+
+std::string line_column(std::string_view text, size_t at) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+bool fits_float(const Json& j) {
+    if (!j.is_number()) return false;
+    return std::fabs(j.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 bool JsonReader::fail(const std::string& path, const std::string& what) {
     if (error_.empty()) error_ = std::string(source_) + ": " + (path.empty() ? "" : path + ": ") + what;
     return false;
 }
 
 bool JsonReader::parse(std::string_view text, Json& out) {
-    try {
-        out = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        return fail("", std::string("not valid JSON: ") + e.what());
-    }
-    return true;
+    size_t at = 0;
+    std::string what;
+    if (parse_json(text, out, at, what)) return true;
+    const std::string where = line_column(text, at);
+    const size_t colon = where.find(':');
+    return fail("", "not valid JSON at line " + where.substr(0, colon) + ", column " +
+                        where.substr(colon + 1) + ": " + what);
 }
 
 bool JsonReader::known_keys(const Json& j, const std::string& path, std::initializer_list<const char*> keys) {
@@ -77,6 +145,8 @@ bool JsonReader::known_keys(const Json& j, const std::string& path, std::initial
 
 bool JsonReader::number(const Json& j, const std::string& path, float& out) {
     if (!j.is_number()) return fail(path, "expected a number, got " + describe_json(j));
+    if (!fits_float(j))
+        return fail(path, "expected a number a float holds (within 3.4e38), got " + describe_json(j));
     out = j.get<float>();
     return true;
 }
@@ -94,7 +164,10 @@ bool JsonReader::number_in(const Json& j, const std::string& path, float min, fl
 bool JsonReader::vec3(const Json& j, const std::string& path, Vec3& out) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
         return fail(path, "expected an array of 3 numbers, got " + describe_json(j));
-    out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    float v[3];
+    for (size_t i = 0; i < 3; ++i)
+        if (!number(j[i], path + "[" + std::to_string(i) + "]", v[i])) return false;
+    out = {v[0], v[1], v[2]};
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/core/MethodCall.h"
 #include "engine/data/BuildList.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/JsonReader.h"
 
 namespace engine {
 namespace data {
@@ -234,8 +235,8 @@ class Parser {
             return false;
         }
         for (size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number()) {
-                error(path + "[" + std::to_string(i) + "]", "expected a number, got " + json_kind(j[i]));
+            if (!fits_float(j[i])) {
+                error(path + "[" + std::to_string(i) + "]", float_expected(j[i]));
                 return false;
             }
             out[i] = j[i].get<float>();
@@ -424,6 +425,11 @@ class Parser {
         return ok;
     }
 
+    static std::string float_expected(const Json& j) {
+        return j.is_number() ? "expected a number a float holds (within 3.4e38), got " + json_kind(j)
+                             : "expected a number, got " + json_kind(j);
+    }
+
     bool wrong(const std::string& path, FieldKind kind, const Json& j) {
         error(path, std::string("expected ") + field_kind_name(kind) + ", got " + json_kind(j));
         return false;
@@ -489,7 +495,10 @@ class Parser {
                 return true;
             }
             case FieldKind::Float:
-                if (!j.is_number()) return wrong(path, kind, j);
+                if (!fits_float(j)) {
+                    error(path, float_expected(j));
+                    return false;
+                }
                 out = j.get<float>();
                 return true;
             case FieldKind::String:

@@ -86,6 +86,18 @@ std::string with_article(const std::string& noun) {
     return (vowel ? "an " : "a ") + noun;
 }
 
+// How deep objects may sit inside each other (the root objects are at 1), template uses included. Every
+// step over the tree recurses, and a file nesting thousands of children would overflow the stack.
+constexpr int k_max_depth = 64;
+
+// The levels of `o`'s tree: 1 for an object without children.
+int height(const ObjectSpec& o) {
+    int below = 0;
+    for (const ObjectSpec& c : o.children)
+        below = std::max(below, height(c));
+    return below + 1;
+}
+
 const std::set<std::string>& object_keys() {
     static const std::set<std::string> keys = {"id",       "name",     "tag",   "layer",      "active",
                                                "position", "rotation", "scale", "components", "children"};
@@ -136,14 +148,20 @@ class Parser {
         errors_.push_back(file_ + ": " + (path.empty() ? "" : path + ": ") + message);
     }
 
-    void parse_object(const Json& j, const std::string& path, ObjectSpec& out) {
+    // `depth`: the level `j` sits at, 1 for a root object.
+    void parse_object(const Json& j, const std::string& path, ObjectSpec& out, int depth = 1) {
         out.path = path;
         if (!j.is_object()) {
             error(path, "expected an object, got " + json_kind(j));
             return;
         }
+        if (depth > k_max_depth) {
+            error(path, "objects nest more than " + std::to_string(k_max_depth) +
+                            " deep here (children inside children); the rest of this branch is not read");
+            return;
+        }
         if (auto t = j.find("template"); t != j.end()) {
-            parse_template_use(j, *t, path, out);
+            parse_template_use(j, *t, path, out, depth);
             return;
         }
         for (auto it = j.begin(); it != j.end(); ++it)
@@ -166,10 +184,10 @@ class Parser {
                 }
             }
         }
-        parse_children(j, path, out);
+        parse_children(j, path, out, depth);
     }
 
-    void parse_children(const Json& j, const std::string& path, ObjectSpec& out) {
+    void parse_children(const Json& j, const std::string& path, ObjectSpec& out, int depth) {
         auto ch = j.find("children");
         if (ch == j.end()) return;
         if (!ch->is_array()) {
@@ -178,7 +196,7 @@ class Parser {
         }
         for (size_t i = 0; i < ch->size(); ++i) {
             ObjectSpec child;
-            parse_object((*ch)[i], member(path, "children[" + std::to_string(i) + "]"), child);
+            parse_object((*ch)[i], member(path, "children[" + std::to_string(i) + "]"), child, depth + 1);
             out.children.push_back(std::move(child));
         }
     }
@@ -250,7 +268,8 @@ class Parser {
         return true;
     }
 
-    void parse_template_use(const Json& j, const Json& name_json, const std::string& path, ObjectSpec& out) {
+    void parse_template_use(const Json& j, const Json& name_json, const std::string& path, ObjectSpec& out,
+                            int depth) {
         static const std::set<std::string> use_keys = {"template", "id",         "name",     "tag",
                                                        "layer",    "active",     "position", "rotation",
                                                        "scale",    "components", "children"};
@@ -263,6 +282,12 @@ class Parser {
         const std::string name = name_json.get<std::string>();
         const TemplateData* tmpl = use_template(name, member(path, "template"));
         if (!tmpl) return;
+        if (const int levels = height(tmpl->root); depth - 1 + levels > k_max_depth) {
+            error(member(path, "template"), "template \"" + name + "\" (" + std::to_string(levels) +
+                                                " levels) would nest objects more than " +
+                                                std::to_string(k_max_depth) + " deep here");
+            return;
+        }
 
         ObjectSpec use_id_holder;
         parse_id(j, path, use_id_holder);
@@ -305,7 +330,7 @@ class Parser {
                 }
             }
         }
-        parse_children(j, path, out);
+        parse_children(j, path, out, depth);
     }
 
     const TemplateData* use_template(const std::string& name, const std::string& path) {

@@ -98,6 +98,14 @@ void PrintTo(const BadCase& c, std::ostream* os) {
     *os << c.file;
 }
 
+// "objects[0].children[0].children[0]...", `levels` children deep.
+std::string nested_path(int levels) {
+    std::string path = "objects[0]";
+    for (int i = 0; i < levels; ++i)
+        path += ".children[0]";
+    return path;
+}
+
 const std::vector<BadCase> k_bad_cases = {
     {"bad/bad_ref_text.json",
      {R"(bad/bad_ref_text.json: objects[0].components[0] (DataProbe).target: expected an object reference "#id", got a string ("a"))"}},
@@ -147,6 +155,10 @@ const std::vector<BadCase> k_bad_cases = {
       "1e+300",
       "bad/beyond_float.json: objects[0].components[0] (DataProbe).speed: expected a number a float holds "
       "(within 3.4e38), got -1e+39"}},
+    {"bad/too_deep.json",
+     {"bad/too_deep.json: " + nested_path(64) +
+      ": objects nest more than 64 deep here (children inside children); the rest of this branch is not "
+      "read"}},
     {"bad/no_objects.json",
      {R"(bad/no_objects.json: unknown key "things" (a scene has "objects"))",
       R"(bad/no_objects.json: missing "objects" (an array of objects))"}},

@@ -389,9 +389,10 @@ bool NavMesh::build(const std::vector<Vec3>& vertices, const std::vector<int>& i
     const float border = static_cast<float>(tile_config(settings).borderSize) * settings.cell_size;
     const int tri_count = static_cast<int>(indices.size() / 3);
     for (int t = 0; t < tri_count; ++t) {
-        const Vec3& a = vertices[static_cast<size_t>(indices[t * 3])];
-        const Vec3& b = vertices[static_cast<size_t>(indices[t * 3 + 1])];
-        const Vec3& c = vertices[static_cast<size_t>(indices[t * 3 + 2])];
+        const size_t first = static_cast<size_t>(t) * 3;
+        const Vec3& a = vertices[static_cast<size_t>(indices[first])];
+        const Vec3& b = vertices[static_cast<size_t>(indices[first + 1])];
+        const Vec3& c = vertices[static_cast<size_t>(indices[first + 2])];
         const float min_x = std::min({a.x, b.x, c.x}) - border - in.bmin[0];
         const float max_x = std::max({a.x, b.x, c.x}) + border - in.bmin[0];
         const float min_z = std::min({a.z, b.z, c.z}) - border - in.bmin[2];

@@ -13,6 +13,7 @@
 #include "engine/core/MethodCall.h"
 #include "engine/headless/StateDump.h"
 #include "engine/store/ProgressStore.h"
+#include "engine/ui/InputAxes.h"
 #include "engine/ui/UiInput.h"
 
 namespace engine::headless {
@@ -216,6 +217,9 @@ std::string run_scene(ScenarioRunner& runner, const Args& a) {
 std::string check_wait(const CommandSpec& spec, const Args& a) {
     if (!a[0].is_number()) return usage(spec);
     if (a[0].number < 0) return "a wait is 0 seconds or more";
+    if (a[0].number > ScenarioRunner::k_max_wait_seconds)
+        return "a wait is at most " +
+               std::to_string(static_cast<long long>(ScenarioRunner::k_max_wait_seconds)) + " game seconds";
     return {};
 }
 
@@ -224,7 +228,10 @@ std::string run_wait(ScenarioRunner& runner, const Args& a) {
 }
 
 std::string check_frames(const CommandSpec& spec, const Args& a) {
-    return a[0].kind == Arg::Kind::Integer && a[0].integer >= 0 ? std::string() : usage(spec);
+    if (a[0].kind != Arg::Kind::Integer || a[0].integer < 0) return usage(spec);
+    if (static_cast<uint64_t>(a[0].integer) > ScenarioRunner::k_max_frames)
+        return "frames steps at most " + std::to_string(ScenarioRunner::k_max_frames) + " frames";
+    return {};
 }
 
 std::string run_frames(ScenarioRunner& runner, const Args& a) {
@@ -312,18 +319,31 @@ std::string run_set(ScenarioRunner& runner, const Args& a) {
     }
 }
 
+// KEY VALUE pairs, one or more.
 std::string check_store(const CommandSpec& spec, const Args& a) {
-    if (a[0].is_number() || a[1].kind != Arg::Kind::Integer) return usage(spec);
-    if (a[1].integer < std::numeric_limits<int32_t>::min() ||
-        a[1].integer > std::numeric_limits<int32_t>::max())
-        return "a store value is a 32-bit whole number, got " + a[1].text;
+    if (a.size() % 2 != 0) return usage(spec);
+    for (size_t i = 0; i < a.size(); i += 2) {
+        if (a[i].is_number() || a[i + 1].kind != Arg::Kind::Integer) return usage(spec);
+        if (a[i].text.empty()) return "a store key is not empty";
+        if (a[i + 1].integer < std::numeric_limits<int32_t>::min() ||
+            a[i + 1].integer > std::numeric_limits<int32_t>::max())
+            return "a store value is a 32-bit whole number, got " + a[i + 1].text;
+    }
     return {};
 }
 
+// One pair is one write; several are written as one change, as the game writes values that belong together.
 std::string run_store(ScenarioRunner& runner, const Args& a) {
     ProgressStore* store = runner.engine().store();
     if (!store) return "this run has no progress store";
-    store->write(a[0].text, static_cast<int32_t>(a[1].integer));
+    if (a.size() == 2) {
+        store->write(a[0].text, static_cast<int32_t>(a[1].integer));
+        return {};
+    }
+    std::vector<StoreEntry> entries;
+    for (size_t i = 0; i < a.size(); i += 2)
+        entries.push_back({a[i].text, static_cast<int32_t>(a[i + 1].integer)});
+    if (!store->write_all(entries)) return "the store refused the change (see the log)";
     return {};
 }
 
@@ -473,7 +493,13 @@ std::string run_stick(ScenarioRunner& runner, const Args& a) {
 }
 
 std::string check_drag(const CommandSpec& spec, const Args& a) {
-    return a[0].is_number() && a[1].is_number() ? std::string() : usage(spec);
+    if (!a[0].is_number() || !a[1].is_number()) return usage(spec);
+    if (std::fabs(a[0].number) > ScenarioRunner::k_max_drag_pixels ||
+        std::fabs(a[1].number) > ScenarioRunner::k_max_drag_pixels)
+        return "a drag moves at most " +
+               std::to_string(static_cast<long long>(ScenarioRunner::k_max_drag_pixels)) +
+               " pixels a frame on each axis";
+    return {};
 }
 
 std::string run_drag(ScenarioRunner& runner, const Args& a) {
@@ -482,6 +508,12 @@ std::string run_drag(ScenarioRunner& runner, const Args& a) {
 
 std::string check_axis(const CommandSpec& spec, const Args& a) {
     if (a[0].kind != Arg::Kind::String || !a[1].is_number()) return usage(spec);
+    if (!is_input_axis(a[0].text)) {
+        std::string names;
+        for (std::string_view n : k_input_axes)
+            names += (names.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+        return "no input axis \"" + a[0].text + "\" (the axes are " + names + ")";
+    }
     if (std::fabs(a[1].number) > 1) return "an axis value is -1 to 1";
     return {};
 }
@@ -501,7 +533,7 @@ constexpr CommandSpec k_commands[] = {
     // The shape check counts the rest: an object name may come first.
     {"call", 1, k_any, "call Type.Method [ARG] or call \"Object\" Type.Method [ARG]", check_call, run_call},
     {"set", 2, 2, "set Class.field VALUE (true, false, a number or a \"string\")", check_set, run_set},
-    {"store", 2, 2, "store KEY VALUE (a whole number)", check_store, run_store},
+    {"store", 2, k_any, "store KEY VALUE [KEY VALUE ...] (whole numbers)", check_store, run_store},
     {"expect", 2, 4,
      "expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive \"Name\"",
      check_expect, run_expect},
@@ -618,12 +650,14 @@ void ScenarioRunner::step_frames(uint64_t frames) {
 std::string ScenarioRunner::wait(double seconds) {
     // Tolerates float steps that land a hair short of the target.
     const double target = engine_.time().time() + seconds - 1e-6;
+    // The frames the wait takes at full speed, and as many again as a slowed or paused game may hold it.
+    const uint64_t budget = static_cast<uint64_t>(std::ceil(seconds / frame_time_)) + k_max_wait_frames;
     uint64_t frames = 0;
     while (engine_.time().time() < target) {
-        if (++frames > k_max_wait_frames)
+        if (++frames > budget)
             return "the wait did not see " + format_number(seconds) + " game seconds pass in " +
-                   std::to_string(k_max_wait_frames) + " frames (time scale " +
-                   format_number(engine_.time().scale()) + ")";
+                   std::to_string(budget) + " frames (time scale " + format_number(engine_.time().scale()) +
+                   ")";
         engine_.step_frame(frame_time_);
     }
     return {};

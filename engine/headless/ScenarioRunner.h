@@ -7,7 +7,8 @@
 //   call Type.Method [ARG]                     on the first active, enabled component of that type
 //   call "Object" Type.Method [ARG]            on that object's component; ARG: number or "text"
 //   set Class.field VALUE                      a class-wide field; VALUE: true, false, number or "text"
-//   store KEY VALUE                            a progress-store value (a whole number)
+//   store KEY VALUE [KEY VALUE ...]            progress-store values (whole numbers); several pairs are
+//                                              written as one change
 //   expect Class.field OP VALUE                OP: == != < <= > >= (floats compare with a small tolerance;
 //   expect store KEY OP NUMBER                 true and false stand for 1 and 0; a "text" value takes == !=)
 //   expect active "Name"  expect inactive "Name"
@@ -105,9 +106,16 @@ class ScenarioRunner {
     const TypeRegistry& types() const { return *types_; }
     float frame_time() const { return frame_time_; }
 
-    // A wait that has not seen its game time pass after this many frames gives up: the game's time scale
-    // is too small to ever get there.
+    // A wait that has not seen its game time pass after this many frames more than it needs at full speed
+    // gives up: the game's time scale is too small to ever get there.
     static constexpr uint64_t k_max_wait_frames = 1'000'000;
+    // The longest a single wait (or a headless run's --seconds) and a single frames command may play: a
+    // scenario is bounded, whatever it says.
+    static constexpr double k_max_wait_seconds = 10'000'000;
+    static constexpr uint64_t k_max_frames = 600'000'000;
+    // A drag moves a finger a few screens a frame at most; more says nothing a finger could do, and would
+    // turn the view by amounts no float holds.
+    static constexpr double k_max_drag_pixels = 100'000;
 
   private:
     Engine& engine_;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/headless/ScenarioRunner.h"
 #include "engine/platform/PlatformSettings.h"
 
 namespace engine::runtime {
@@ -73,8 +74,12 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
             }
         } else if (arg == "--seconds") {
             if (!value(v)) return result;
-            if (!parse_whole(v, o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0) {
-                result.error = "--seconds takes a number 0 or more, got \"" + std::string(v) + "\"";
+            if (!parse_whole(v, o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0 ||
+                o.seconds > headless::ScenarioRunner::k_max_wait_seconds) {
+                result.error =
+                    "--seconds takes a number from 0 to " +
+                    std::to_string(static_cast<long long>(headless::ScenarioRunner::k_max_wait_seconds)) +
+                    ", got \"" + std::string(v) + "\"";
                 return result;
             }
         } else if (arg == "--screenshot") {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -119,6 +121,37 @@ TEST_F(Runner, WaitCountsGameTimeSoASlowClockTakesMoreFrames) {
     EXPECT_EQ(engine.time().frame_count() - f0, 60u + 120u + 3u);
 }
 
+TEST_F(Runner, WaitsLongerThanTheStallAllowanceStillFinish) {
+    // 17,000 game seconds are more frames at 60 a second than a stopped clock is allowed.
+    ASSERT_GT(17'000.0 * 60, static_cast<double>(ScenarioRunner::k_max_wait_frames));
+    ASSERT_EQ(play("wait 17000\n"), Outcome::passed) << err.str();
+    EXPECT_GE(engine.time().time(), 17'000 - 1e-3);
+}
+
+TEST_F(Runner, SeveralStorePairsAreWrittenAsOneChange) {
+    struct CountingStore : ProgressStore {
+        MemoryStore values;
+        int changes = 0;
+        int32_t read(std::string_view key) override { return values.read(key); }
+        void write(std::string_view key, int32_t value) override {
+            ++changes;
+            values.write(key, value);
+        }
+        bool write_all(std::span<const StoreEntry> entries) override {
+            ++changes;
+            return values.write_all(entries);
+        }
+        std::map<std::string, int32_t> all() override { return values.all(); }
+    } counting;
+    engine.set_store(&counting);
+    ASSERT_EQ(play("store Coins 150 Reward 50 RewardOnCoins 1\nstore Torches 4\n"), Outcome::passed)
+        << err.str();
+    engine.set_store(&store);
+    EXPECT_EQ(counting.changes, 2);
+    EXPECT_EQ(counting.all(), (std::map<std::string, int32_t>{
+                                  {"Coins", 150}, {"Reward", 50}, {"RewardOnCoins", 1}, {"Torches", 4}}));
+}
+
 TEST_F(Runner, WaitGivesUpWhenTheClockIsStopped) {
     engine.time().set_scale(0);
     EXPECT_EQ(play("wait 0.5\n"), Outcome::failed);
@@ -141,11 +174,16 @@ TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
         {"wait soon", "expected wait SECONDS"},
         {"wait -1", "a wait is 0 seconds or more"},
         {"frames 2.5", "expected frames COUNT (a whole number, 0 or more)"},
+        {"frames 9223372036854775807", "frames steps at most 600000000 frames"},
+        {"wait 1e8", "a wait is at most 10000000 game seconds"},
         {"call Bump", "expected call Type.Method [ARG] or call \"Object\" Type.Method [ARG]"},
         {"call RunnerProbe.Add 1 2", "too many arguments to call"},
         {"set RunnerProbe.counter", "expected set Class.field VALUE (true, false, a number or a \"string\")"},
-        {"store Coins 1.5", "expected store KEY VALUE (a whole number)"},
+        {"store Coins 1.5", "expected store KEY VALUE [KEY VALUE ...] (whole numbers)"},
+        {"store Coins 1 Gems", "expected store KEY VALUE [KEY VALUE ...] (whole numbers)"},
         {"store Coins 3000000000", "a store value is a 32-bit whole number, got 3000000000"},
+        {"store Coins 1 Gems 3000000000", "a store value is a 32-bit whole number, got 3000000000"},
+        {"store \"\" 5", "a store key is not empty"},
         {"expect RunnerProbe.counter = 1",
          "expected expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive "
          "\"Name\""},
@@ -157,8 +195,10 @@ TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
         {"tap Play", "expected tap \"Object Name\""},
         {"stick 2 0", "a stick deflection is -1 to 1 on each axis"},
         {"drag 5", "expected drag DX DY (pixels, y up)"},
+        {"drag 1e38 0", "a drag moves at most 100000 pixels a frame on each axis"},
         {"axis Horizontal 1", "expected axis \"Name\" VALUE (-1 to 1)"},
         {"axis \"Vertical\" 2", "an axis value is -1 to 1"},
+        {"axis \"Nope\" 1", "no input axis \"Nope\" (the axes are \"Horizontal\", \"Vertical\")"},
         {"ads rewarded complete",
          "\"ads\" needs the simulated ad networks, which this build of the game does not have"},
     };
@@ -390,6 +430,7 @@ TEST_F(GameProcess, BadCommandLinesAndScenariosExitNonZeroWithTheReason) {
         {"--headless --scene \"No Such Scene\"", 1, "error: no scene \"No Such Scene\" in the build list"},
         {"--headless --scene-file '" + (dir / "absent.json").string() + "'", 1, "cannot open the file"},
         {"--headless --fps 0", 2, "error: --fps takes a whole number from 1 to 1000, got \"0\""},
+        {"--headless --seconds 1e9", 2, "error: --seconds takes a number from 0 to 10000000, got \"1e9\""},
         {"--headless --store", 2, "error: --store needs a value"},
         {"--headless --seconds 0 --store ''", 2, "error: --store needs a value, not an empty string"},
         {"--frobnicate", 2, "error: unknown option \"--frobnicate\" (try --help)"},

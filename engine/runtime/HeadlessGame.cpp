@@ -102,7 +102,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     }
     engine.set_scene_builder(&library);
     engine.set_store(store.get());
-    ServiceSet services(engine, nav_cache_folder());
+    ServiceSet services(engine, nav_cache_folder(), data.string());
 
     SceneEntry first;
     if (!first_scene(options, engine.scenes(), {}, first, err)) return 1;

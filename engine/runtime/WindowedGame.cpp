@@ -173,7 +173,7 @@ int WindowedGame::open() {
     if (!data_ok) return m.fail("the game's scene data has errors (morvane --check-scenes lists them all)");
     m.engine->set_scene_builder(m.library.get());
     m.engine->set_store(m.store.get());
-    m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder());
+    m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder(), data.string());
     // A screenshot has nothing to hear.
     if (o.screenshot.empty()) m.services->audio().set_device(SdlAudioDevice::open_or_silent());
 

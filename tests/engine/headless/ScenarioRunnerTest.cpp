@@ -419,6 +419,25 @@ TEST_F(GameProcess, SceneCheckAlsoReadsEveryClipAndSoundRecipe) {
     EXPECT_NE(r.out.find("assets/sounds/hum.json: layers:"), std::string::npos) << r.out;
 }
 
+// Play reads its clips and sounds from the run's data folder too, and a bad one is reported with its file.
+TEST_F(GameProcess, PlayReadsClipsAndSoundsFromItsDataFolder) {
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    for (const char* folder : {"scenes", "assets"})
+        fs::copy(fs::path(MORVANE_DATA_DIR) / folder, data / folder, fs::copy_options::recursive);
+    std::ofstream(data / "assets" / "anim" / "humanoid" / "Walk.json") << "{\"length\": 1e999}";
+    std::ofstream(data / "assets" / "sounds" / "breathing.json") << "{\"layers\": [], \"volume\": 1e999}";
+    RunResult r = run_game("--headless --scene \"Level 2\" --seconds 0.5 --data '" + data.string() + "'");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find((data / "assets" / "anim" / "humanoid" / "Walk.json").string() +
+                         ": not valid JSON at line 1, column 12: number overflow parsing '1e999'"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find((data / "assets" / "sounds" / "breathing.json").string() + ": not valid JSON"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(GameProcess, BadCommandLinesAndScenariosExitNonZeroWithTheReason) {
     const std::string bad = write("bad.scn", "wait 1\nwiat 2\n");
     const struct {

@@ -65,53 +65,73 @@ std::string data_folder(const Options& options) {
     return options.data_dir.empty() ? std::string(MORVANE_DATA_DIR) : options.data_dir;
 }
 
-int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
+struct HeadlessSession::Parts {
+    std::unique_ptr<ProgressStore> store;
+    Engine engine;
+    data::SceneLibrary library;
+    std::unique_ptr<ServiceSet> services;
+};
+
+HeadlessSession::HeadlessSession() : parts_(std::make_unique<Parts>()) {}
+HeadlessSession::~HeadlessSession() = default;
+
+Engine& HeadlessSession::engine() {
+    return parts_->engine;
+}
+
+std::unique_ptr<HeadlessSession> HeadlessSession::open(const Options& options, std::ostream& err) {
     const fs::path data = data_folder(options);
     const fs::path scenes_dir = data / "scenes";
+    std::unique_ptr<HeadlessSession> session(new HeadlessSession);
+    Parts& p = *session->parts_;
 
     // Headless runs keep nothing unless asked to: a store file only with --store.
-    std::unique_ptr<ProgressStore> store;
     if (!options.store_path.empty()) {
         StoreOpenResult opened = open_sqlite_store(options.store_path);
         if (!opened.store) {
             err << "error: " << opened.error << "\n";
-            return 1;
+            return nullptr;
         }
-        store = std::move(opened.store);
+        p.store = std::move(opened.store);
     } else {
-        store = std::make_unique<MemoryStore>();
+        p.store = std::make_unique<MemoryStore>();
     }
 
     random::seed(options.seed);
-    Engine engine;
-    data::SceneLibrary library;
-    library.set_display_root(data.string());
+    p.library.set_display_root(data.string());
     bool data_ok = true;
-    for (const std::string& e : library.load_templates((scenes_dir / "templates").string())) {
+    for (const std::string& e : p.library.load_templates((scenes_dir / "templates").string())) {
         err << e << "\n";
         data_ok = false;
     }
     for (const std::string& e :
-         data::load_build_list(engine.scenes(), (scenes_dir / "build.json").string(), data.string())) {
+         data::load_build_list(p.engine.scenes(), (scenes_dir / "build.json").string(), data.string())) {
         err << e << "\n";
         data_ok = false;
     }
     if (!data_ok) {
         err << "error: the game's scene data has errors (morvane --check-scenes lists them all)\n";
-        return 1;
+        return nullptr;
     }
-    engine.set_scene_builder(&library);
-    engine.set_store(store.get());
-    ServiceSet services(engine, nav_cache_folder(), data.string());
+    p.engine.set_scene_builder(&p.library);
+    p.engine.set_store(p.store.get());
+    p.services = std::make_unique<ServiceSet>(p.engine, nav_cache_folder(), data.string());
 
     SceneEntry first;
-    if (!first_scene(options, engine.scenes(), {}, first, err)) return 1;
-    if (!engine.load_scene_now(first)) {
-        for (const std::string& e : library.last_errors())
+    if (!first_scene(options, p.engine.scenes(), {}, first, err)) return nullptr;
+    if (!p.engine.load_scene_now(first)) {
+        for (const std::string& e : p.library.last_errors())
             err << e << "\n";
         err << "error: scene \"" << first.name << "\" did not load\n";
-        return 1;
+        return nullptr;
     }
+    return session;
+}
+
+int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
+    const std::unique_ptr<HeadlessSession> session = HeadlessSession::open(options, err);
+    if (!session) return 1;
+    Engine& engine = session->engine();
 
     // A dump reports what the store holds at that moment; a watcher (the kill test) acts on it before the
     // run ends, so it must leave at once rather than when a pipe's buffer happens to fill.

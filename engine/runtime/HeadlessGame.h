@@ -3,11 +3,16 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/core/SceneManager.h"
 #include "engine/runtime/CommandLine.h"
+
+namespace engine {
+class Engine;
+}
 
 namespace engine::runtime {
 
@@ -22,6 +27,25 @@ std::string nav_cache_folder();
 
 // The folder holding scenes/ for these options (--data, else the source tree the game was built from).
 std::string data_folder(const Options& options);
+
+// A headless game made as run_headless makes it: the progress store (--store, else in memory), the seeded
+// random generator, the scene library and build list of the data folder, the engine services, and the
+// first scene loaded. Tools that drive the game themselves (the monkey) start from one.
+class HeadlessSession {
+  public:
+    // Null, with the reason written to `err`, when the store, the data or the first scene is refused.
+    static std::unique_ptr<HeadlessSession> open(const Options& options, std::ostream& err);
+    ~HeadlessSession();
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+    Engine& engine();
+
+  private:
+    HeadlessSession();
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
 
 // Plays headless; the process exit code (0 passed, 1 bad input, a refused store or a failed scenario).
 // The game's component types must be registered before.

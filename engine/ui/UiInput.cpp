@@ -223,6 +223,11 @@ bool UiInput::check_target(SceneObject& target, Vec2& at, std::string& why_not) 
     return true;
 }
 
+bool UiInput::can_press(SceneObject& target, std::string& why_not) {
+    Vec2 at;
+    return check_target(target, at, why_not);
+}
+
 bool UiInput::tap(SceneObject& target, std::string& why_not) {
     Vec2 at;
     if (!check_target(target, at, why_not)) return false;

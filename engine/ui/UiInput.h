@@ -63,6 +63,8 @@ class UiInput : public EngineService {
     // Each checks the object first and says why not when it cannot act: "not active", "has no rect",
     // "has an empty rect", "not interactable" (a Button that is off), "its canvas is disabled",
     // "nothing takes pointers at its centre", "covered by \"Name\"".
+    // Whether a press at the centre of the object's rect would reach it now, and why not.
+    bool can_press(SceneObject& target, std::string& why_not);
     // Press and release at the centre of the object's rect.
     bool tap(SceneObject& target, std::string& why_not);
     // Press and hold at the centre until release(); "already pressed" when held so.

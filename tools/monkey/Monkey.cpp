@@ -148,9 +148,16 @@ class Monkey {
         const auto frames = static_cast<uint64_t>(settings_.scene_seconds * settings_.fps);
         const uint64_t until = engine_.time().frame_count() + frames;
         const double start = engine_.time().time();
+        // A scene that never offers a finger anything (a placeholder, a still screen) is left early, so the
+        // play goes where there is play.
+        const uint64_t idle_until = engine_.time().frame_count() + static_cast<uint64_t>(5 * settings_.fps);
+        bool offered = false;
         while (engine_.time().frame_count() < until) {
             if (std::string f = act(next_action()); !f.empty()) return f;
             if (s.game_seconds + engine_.time().time() - start >= settings_.seconds) break;
+            offered = offered || present<engine::Joystick>() || present<engine::TouchField>() ||
+                      !visible_controls().empty();
+            if (!offered && engine_.time().frame_count() >= idle_until) break;
         }
         return {};
     }

@@ -84,6 +84,7 @@ crashes=$build/crashes/$target
 mkdir -p "$crashes"
 log=$build/fuzz-$target.log
 before=$(find "$crashes" -type f | wc -l)
+crashes_before=$(find "$crashes" -type f -name 'crash-*' | wc -l)
 
 # Crashes, time-outs and running out of memory are counted, and fuzzing goes on past them.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
@@ -103,6 +104,9 @@ faults=$(sed -E 's#.*oom/timeout/crash: ([0-9]+)/([0-9]+)/([0-9]+).*#\1 \2 \3#' 
 read -r ooms timeouts crashed <<<"${faults:-0 0 0}"
 after=$(find "$crashes" -type f | wc -l)
 new=$((after - before))
+# A crash in the last moments is kept before any progress line counts it.
+new_crashes=$(($(find "$crashes" -type f -name 'crash-*' | wc -l) - crashes_before))
+[ "$new_crashes" -gt "$crashed" ] && crashed=$new_crashes
 echo "fuzz $target: ${runs:-0} inputs tried in $seconds s; $crashed crashes, $timeouts time-outs, $ooms out of memory;" \
     "$new new inputs kept in $crashes (log: $log)"
 if [ -z "$last" ]; then

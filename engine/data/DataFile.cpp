@@ -31,10 +31,11 @@ bool read_json_file(const std::string& path, const std::string& shown, Json& out
         errors.push_back(shown + ": the file is empty (expected a JSON object)");
         return false;
     }
-    size_t at = 0;
-    std::string what;
-    if (!parse_json(text, out, at, what)) {
-        errors.push_back(shown + ":" + line_column(text, at) + ": malformed JSON: " + what);
+    JsonProblem problem;
+    if (!parse_json(text, out, problem)) {
+        const std::string where = shown + ":" + line_column(text, problem.at) + ": ";
+        errors.push_back(problem.path.empty() ? where + "malformed JSON: " + problem.what
+                                              : where + problem.path + ": " + problem.what);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <type_traits>
+#include <vector>
 
 namespace engine::data {
 
@@ -53,20 +54,76 @@ namespace {
 
 // The DOM builder, keeping where the text went wrong instead of throwing: a number too large for a double
 // is reported here too, where a plain parse would throw an exception of another kind than a syntax error.
+// It follows the JSON path of the value being read, so such a number is named where it stands.
 class QuietDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+
   public:
-    explicit QuietDomParser(Json& out) : json_sax_dom_parser(out, false) {}
+    explicit QuietDomParser(Json& out) : Base(out, false) {}
+
+    bool null() { return value_done(Base::null()); }
+    bool boolean(bool v) { return value_done(Base::boolean(v)); }
+    bool number_integer(Json::number_integer_t v) { return value_done(Base::number_integer(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return value_done(Base::number_unsigned(v)); }
+    bool number_float(Json::number_float_t v, const std::string& s) {
+        return value_done(Base::number_float(v, s));
+    }
+    bool string(std::string& v) { return value_done(Base::string(v)); }
+    bool binary(Json::binary_t& v) { return value_done(Base::binary(v)); }
+    bool start_object(size_t n) {
+        frames_.push_back({false, 0, {}});
+        return Base::start_object(n);
+    }
+    bool key(std::string& k) {
+        frames_.back().key = k;
+        return Base::key(k);
+    }
+    bool end_object() {
+        frames_.pop_back();
+        return value_done(Base::end_object());
+    }
+    bool start_array(size_t n) {
+        frames_.push_back({true, 0, {}});
+        return Base::start_array(n);
+    }
+    bool end_array() {
+        frames_.pop_back();
+        return value_done(Base::end_array());
+    }
+
     template <class Exception>
     bool parse_error(size_t position, const std::string& token, const Exception& e) {
-        // A number too large is read whole before it is refused: point at its start.
-        at = std::is_same_v<Exception, Json::out_of_range> && token.size() < position
-                 ? position - token.size() + 1
-                 : position;
+        // A number too large is read whole before it is refused: point at its start, and name its path.
+        const bool overflow = std::is_same_v<Exception, Json::out_of_range>;
+        at = overflow && token.size() < position ? position - token.size() + 1 : position;
         what = e.what();
+        if (overflow) path = current_path();
         return false;
     }
+
     size_t at = 0;
     std::string what;
+    std::string path;  // set for a number too large
+
+  private:
+    struct Frame {
+        bool array;
+        size_t index;     // arrays: the element being read
+        std::string key;  // objects: the member being read
+    };
+
+    bool value_done(bool ok) {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+        return ok;
+    }
+    std::string current_path() const {
+        std::string p;
+        for (const Frame& f : frames_)
+            p += f.array ? "[" + std::to_string(f.index) + "]" : (p.empty() ? "" : ".") + f.key;
+        return p;
+    }
+
+    std::vector<Frame> frames_;
 };
 
 // The exception's text without its "[json.exception.NAME.ID] " tag and "parse error at line L, column C: "
@@ -83,12 +140,13 @@ std::string bare(std::string what) {
 
 }  // namespace
 
-bool parse_json(std::string_view text, Json& out, size_t& at, std::string& what) {
+bool parse_json(std::string_view text, Json& out, JsonProblem& problem) {
     Json parsed;
     QuietDomParser sax(parsed);
     if (!Json::sax_parse(text, &sax) || !sax.what.empty()) {
-        at = sax.at == 0 ? 0 : std::min(sax.at - 1, text.size());
-        what = sax.what.empty() ? "malformed" : bare(sax.what);
+        problem.at = sax.at == 0 ? 0 : std::min(sax.at - 1, text.size());
+        problem.what = sax.what.empty() ? "malformed" : bare(sax.what);
+        problem.path = sax.path;
         return false;
     }
     out = std::move(parsed);
@@ -119,13 +177,14 @@ bool JsonReader::fail(const std::string& path, const std::string& what) {
 }
 
 bool JsonReader::parse(std::string_view text, Json& out) {
-    size_t at = 0;
-    std::string what;
-    if (parse_json(text, out, at, what)) return true;
-    const std::string where = line_column(text, at);
+    JsonProblem problem;
+    if (parse_json(text, out, problem)) return true;
+    const std::string where = line_column(text, problem.at);
     const size_t colon = where.find(':');
-    return fail("", "not valid JSON at line " + where.substr(0, colon) + ", column " +
-                        where.substr(colon + 1) + ": " + what);
+    const std::string line = where.substr(0, colon), column = where.substr(colon + 1);
+    if (!problem.path.empty())
+        return fail(problem.path, problem.what + " (line " + line + ", column " + column + ")");
+    return fail("", "not valid JSON at line " + line + ", column " + column + ": " + problem.what);
 }
 
 bool JsonReader::known_keys(const Json& j, const std::string& path, std::initializer_list<const char*> keys) {

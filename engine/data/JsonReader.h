@@ -20,9 +20,16 @@ std::string number_text(float v);
 // Reads a whole file into `out`; false when it cannot be opened (the caller words the error).
 bool read_text_file(const std::string& file, std::string& out);
 
-// Parses JSON text without throwing. False when it is malformed or holds a number no double can hold
-// (1e999, a 400-digit integer): then `at` is the byte offset of the problem and `what` says what it is.
-bool parse_json(std::string_view text, nlohmann::json& out, size_t& at, std::string& what);
+// Where and why JSON text could not be read.
+struct JsonProblem {
+    size_t at = 0;     // byte offset
+    std::string what;  // what is wrong there
+    std::string path;  // the JSON path of a number no double can hold; empty for a syntax error
+};
+
+// Parses JSON text without throwing. False, with the problem, when it is malformed or holds a number no
+// double can hold (1e999, a 400-digit integer).
+bool parse_json(std::string_view text, nlohmann::json& out, JsonProblem& problem);
 // "LINE:COLUMN" (both from 1) of the byte offset `at` in `text`.
 std::string line_column(std::string_view text, size_t at);
 // A JSON number that a float holds: not 1e300, which would become infinity.
@@ -38,7 +45,8 @@ class JsonReader {
     // Records "SOURCE: PATH: what" (or "SOURCE: what" for an empty path) unless a problem is already kept.
     bool fail(const std::string& path, const std::string& what);
 
-    // Parses `text`; malformed text becomes "SOURCE: not valid JSON at line L, column C: ...".
+    // Parses `text`; malformed text becomes "SOURCE: not valid JSON at line L, column C: ...", and a number
+    // no double can hold "SOURCE: PATH: number overflow parsing '1e999' (line L, column C)".
     bool parse(std::string_view text, nlohmann::json& out);
 
     // Every key of the object `j` is one of `keys`; otherwise names the first stranger and the allowed list.

@@ -85,8 +85,7 @@ const BadClip k_bad_clips[] = {
     {"not_json", "{\"length\": ", "not valid JSON"},
     // Numbers no double holds are malformed JSON, at their place in the text; those no float holds are
     // out of range where they stand.
-    {"overflow", "{\"length\":\n 1e999}",
-     "not valid JSON at line 2, column 2: number overflow parsing '1e999'"},
+    {"overflow", "{\"length\":\n 1e999}", "length: number overflow parsing '1e999' (line 2, column 2)"},
     {"length_beyond_float", R"({"length": 1e300})", "length: expected a number a float holds"},
     {"key_beyond_float",
      R"({"length": 1, "tracks": [{"property": "position", "keys": [{"time": 0, "value": [0, 1e39, 0]}]}]})",

@@ -149,7 +149,7 @@ const std::vector<BadCase> k_bad_cases = {
      {"bad/malformed.json:4:8: malformed JSON: "
       "syntax error while parsing object - unexpected string literal; expected '}'"}},
     {"bad/number_overflow.json",
-     {"bad/number_overflow.json:3:37: malformed JSON: number overflow parsing '1e999'"}},
+     {"bad/number_overflow.json:3:37: objects[0].position[1]: number overflow parsing '1e999'"}},
     {"bad/beyond_float.json",
      {"bad/beyond_float.json: objects[0].position[0]: expected a number a float holds (within 3.4e38), got "
       "1e+300",

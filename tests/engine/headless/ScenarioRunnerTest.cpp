@@ -430,11 +430,12 @@ TEST_F(GameProcess, PlayReadsClipsAndSoundsFromItsDataFolder) {
     RunResult r = run_game("--headless --scene \"Level 2\" --seconds 0.5 --data '" + data.string() + "'");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find((data / "assets" / "anim" / "humanoid" / "Walk.json").string() +
-                         ": not valid JSON at line 1, column 12: number overflow parsing '1e999'"),
+                         ": length: number overflow parsing '1e999' (line 1, column 12)"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find((data / "assets" / "sounds" / "breathing.json").string() + ": not valid JSON"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find((data / "assets" / "sounds" / "breathing.json").string() + ": volume: number overflow"),
+        std::string::npos)
         << r.out;
 }
 

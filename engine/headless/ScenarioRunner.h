@@ -3,7 +3,8 @@
 //
 //   scene "Menu"          scene 2              load by name or build index (steps the frame that loads it
 //                                              and the scene's first frame, so its components have started)
-//   wait 2.5              frames 10            game seconds / frames
+//   wait 2.5              frames 10            game seconds / frames (at most k_max_wait_seconds and
+//                                              k_max_frames)
 //   call Type.Method [ARG]                     on the first active, enabled component of that type
 //   call "Object" Type.Method [ARG]            on that object's component; ARG: number or "text"
 //   set Class.field VALUE                      a class-wide field; VALUE: true, false, number or "text"
@@ -19,7 +20,7 @@
 //   stick X Y                                  hold the on-screen stick at a deflection (-1..1) until
 //                                              changed; stick 0 0 lets go
 //   drag DX DY                                 move a finger on the drag area by pixels (y up) over the
-//                                              next frame
+//                                              next frame (at most k_max_drag_pixels each way)
 //   axis "Name" VALUE                          hold an input axis ("Horizontal", "Vertical": the keys) at
 //                                              -1..1 until changed
 //   dump                  dump "Name"          the state as one line of JSON (see StateDump.h)

@@ -159,6 +159,10 @@ const std::vector<BadCase> k_bad_cases = {
      {"bad/too_deep.json: " + nested_path(64) +
       ": objects nest more than 64 deep here (children inside children); the rest of this branch is not "
       "read"}},
+    // Stack is 3 levels: used 63 deep it would reach 65.
+    {"bad/deep_template_use.json",
+     {"bad/deep_template_use.json: " + nested_path(62) +
+      R"(.template: template "Stack" (3 levels) would nest objects more than 64 deep here)"}},
     {"bad/no_objects.json",
      {R"(bad/no_objects.json: unknown key "things" (a scene has "objects"))",
       R"(bad/no_objects.json: missing "objects" (an array of objects))"}},

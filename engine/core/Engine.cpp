@@ -657,6 +657,7 @@ void Engine::unload_scene_objects() {
 }
 
 void Engine::replace_scene(const SceneEntry& entry, const std::function<void()>& build) {
+    ++scene_loads_;
     for (EngineService* s : services_)
         s->scene_unloading();
     unload_scene_objects();

@@ -664,11 +664,21 @@ std::string ScenarioRunner::wait(double seconds) {
 }
 
 std::string ScenarioRunner::load_scene(const SceneEntry& entry) {
-    engine_.scenes().load_entry(entry);
-    engine_.step_frame(frame_time_);
-    const SceneEntry& active = engine_.scenes().active();
-    if (active.name != entry.name || active.build_index != entry.build_index)
-        return "scene \"" + entry.name + "\" did not load (see the errors above)";
+    // The game may ask for a scene of its own in the frame this one is asked for (a button's delayed load, a
+    // level's end). The later request of a frame wins, so the game's scene comes in; the scenario then asks
+    // once more, so it goes on in the scene it named.
+    for (int attempt = 0;; ++attempt) {
+        const uint64_t loads = engine_.scene_loads();
+        engine_.scenes().load_entry(entry);
+        engine_.step_frame(frame_time_);
+        const SceneEntry& active = engine_.scenes().active();
+        if (active.name == entry.name && active.build_index == entry.build_index) break;
+        if (engine_.scene_loads() == loads)
+            return "scene \"" + entry.name + "\" did not load (see the errors above)";
+        if (attempt == 1)
+            return "scene \"" + entry.name + "\" did not load: the game loaded \"" + active.name +
+                   "\" in its frame, twice";
+    }
     // And the scene's first frame, so its components have started when the next command runs.
     engine_.step_frame(frame_time_);
     return {};

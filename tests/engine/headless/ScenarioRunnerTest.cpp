@@ -35,6 +35,13 @@ class RunnerProbe : public Component {
     inline static float speed = 0;
     inline static bool ready = false;
     inline static std::string label;
+    inline static int load_on_update = -1;  // a build index the next update() asks the scene manager for
+
+    void update() override {
+        if (load_on_update < 0) return;
+        world().scenes().load(load_on_update);
+        load_on_update = -1;
+    }
 
     void Bump() { ++counter; }
     void Add(int n) { counter += n; }
@@ -51,7 +58,8 @@ class RunnerProbe : public Component {
             .static_field("counter", &counter)
             .static_field("speed", &speed)
             .static_field("ready", &ready)
-            .static_field("label", &label);
+            .static_field("label", &label)
+            .static_field("loadOnUpdate", &load_on_update);
     }
 };
 
@@ -67,6 +75,7 @@ class Runner : public CoreTest {
         RunnerProbe::speed = 0;
         RunnerProbe::ready = false;
         RunnerProbe::label.clear();
+        RunnerProbe::load_on_update = -1;
         scenes.scenes["Menu"] = [](Engine& e) { e.create_object("Menu Root")->add_component<RunnerProbe>(); };
         scenes.scenes["Level"] = [](Engine& e) {
             e.create_object("Level Root")->add_component<RunnerProbe>();
@@ -150,6 +159,14 @@ TEST_F(Runner, SeveralStorePairsAreWrittenAsOneChange) {
     EXPECT_EQ(counting.changes, 2);
     EXPECT_EQ(counting.all(), (std::map<std::string, int32_t>{
                                   {"Coins", 150}, {"Reward", 50}, {"RewardOnCoins", 1}, {"Torches", 4}}));
+}
+
+// The game asks for the menu in the very frame the scenario asks for the level: the level comes in after it.
+TEST_F(Runner, SceneLoadsWhereTheScenarioSaysWhenTheGameAsksForAnotherInTheSameFrame) {
+    const uint64_t loads = engine.scene_loads();
+    ASSERT_EQ(play("set RunnerProbe.loadOnUpdate 0\nscene \"Level\"\n"), Outcome::passed) << err.str();
+    EXPECT_EQ(engine.scenes().active_name(), "Level");
+    EXPECT_EQ(engine.scene_loads() - loads, 2u) << "the menu the game asked for, then the level";
 }
 
 TEST_F(Runner, WaitGivesUpWhenTheClockIsStopped) {

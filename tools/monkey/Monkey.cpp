@@ -106,14 +106,17 @@ bool finite(engine::Vec3 v) {
 
 class Monkey {
   public:
-    Monkey(const Settings& settings, Engine& engine, std::ofstream& record, std::string record_name)
+    // `lines_written`: the lines already in `record`, so a fault's line is the file's.
+    Monkey(const Settings& settings, Engine& engine, std::ofstream& record, std::string record_name,
+           int lines_written)
         : settings_(settings),
           engine_(engine),
           runner_(engine, {1.0f / static_cast<float>(settings.fps), &dumps_, &refusals_, nullptr}),
           random_(settings.seed),
           record_(record),
           record_name_(std::move(record_name)),
-          ui_(engine.find_service<engine::UiInput>()) {}
+          ui_(engine.find_service<engine::UiInput>()),
+          line_(lines_written) {}
 
     Summary play() {
         Summary s;
@@ -134,7 +137,7 @@ class Monkey {
                     next_report += settings_.report_every;
             }
         }
-        s.commands = line_;
+        s.commands = line_ - first_line_;
         s.fault_line = s.fault.empty() ? 0 : line_;
         s.end_rss_kb = rss_kb();
         return s;
@@ -273,7 +276,8 @@ class Monkey {
     std::string record_name_;
     engine::UiInput* ui_;
     engine::ObjectRef held_;
-    int line_ = 0;
+    int line_;
+    const int first_line_ = line_;
 };
 
 std::string summary_line(const Summary& s) {
@@ -291,6 +295,9 @@ bool parse_summary(const std::string& line, Summary& s) {
     std::getline(in >> std::ws, s.fault);
     return true;
 }
+
+// The comment lines at the top of the scenario, before the first command.
+constexpr int k_header_lines = 2;
 
 // The play itself, in the child: writes its summary to `report` and exits.
 int play(const Settings& settings, const fs::path& record_path, int report) {
@@ -314,7 +321,7 @@ int play(const Settings& settings, const fs::path& record_path, int report) {
     if (!session) {
         s.fault = "the game did not start: " + refused.str();
     } else {
-        Monkey monkey(settings, session->engine(), record, record_path.string());
+        Monkey monkey(settings, session->engine(), record, record_path.string(), k_header_lines);
         s = monkey.play();
     }
     const std::string line = summary_line(s) + "\n";

@@ -6,8 +6,8 @@
 // Every action is a scenario command, written down as it goes, so a fault comes with its replay:
 // `morvane --headless --seed S --fps F --script FILE` plays the same commands on the same game. A fault is
 // an error line of the engine's log, a command the game refused, a position that is not a number, an
-// exception, or the play dying (a crash or a sanitizer's report): the play runs in a child process, so
-// even then the seed and the file are printed.
+// exception, or the play dying (a crash, a sanitizer's report, or a leak the leak checker finds when the
+// play ends): the play runs in a child process, so even then the seed and the file are printed.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -406,8 +406,9 @@ int main(int argc, char** argv) {
     if (child == 0) {
         close(report[0]);
         const int code = play(s, record, report[1]);
-        std::cout.flush();
-        _exit(code);
+        close(report[1]);
+        // A normal exit, so the leak checker looks at what the play left behind.
+        std::exit(code);
     }
     close(report[1]);
     std::string text;

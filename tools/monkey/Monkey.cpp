@@ -191,16 +191,12 @@ class Monkey {
     std::string wait_line() { return "frames " + std::to_string(1 + pick(90)); }
 
     std::string next_action() {
-        // A held control is let go of after a while, or as soon as it is gone.
-        if (held_) {
-            if (held_.get() == nullptr) {
-                held_ = {};
-            } else if (pick(3) == 0) {
-                const std::string name = held_->name();
-                held_ = {};
-                if (engine_.find_by_name_any(name) == nullptr) return wait_line();
-                return "up " + quoted(name);
-            }
+        // A held control is let go of after a while (one that is gone is simply forgotten: an empty handle).
+        if (held_ && pick(3) == 0) {
+            const std::string name = held_->name();
+            held_ = {};
+            if (engine_.find_by_name_any(name) == nullptr) return wait_line();
+            return "up " + quoted(name);
         }
         switch (pick(10)) {
             case 0:

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     const engine::runtime::ParsedOptions parsed = engine::runtime::parse_command_line(args);
     if (!parsed.error.empty()) {
-        std::cerr << "error: " << parsed.error << "\n" << engine::runtime::usage_text(argv[0]);
+        // The error alone: the whole usage, controls and all, would scroll it out of sight.
+        std::cerr << "error: " << parsed.error << "\n" << argv[0] << " --help lists the options\n";
         return 2;
     }
     const engine::runtime::Options& options = parsed.options;

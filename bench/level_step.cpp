@@ -13,6 +13,9 @@
 // Level 2 as played: the shipped level started the way the game starts it and the player walking, one
 // Engine::step_frame(1/60) a frame; then with 200 more zombies from its "Zombie" template all chasing the
 // player, against a bare crowd and world doing the same chase (see "level 2 as it is played" below).
+// Levels 3 to 6 played the same way, with their own monster hunting and, on level 5, the companion
+// following or fighting; level 5 with 200 more chasers against the bare crowd and world; and loading each
+// level, its navigation mesh from the cache or baked cold.
 //
 // Counters: nanoseconds per agent per step (or per ray, or per frame), ours over raw, heap allocations per
 // steady-state step or frame (operator new and Detour's allocator) and Bullet's own aligned allocations,
@@ -155,12 +158,12 @@ T& kept(int key, Args&&... args) {
     return *slot;
 }
 
-// ---- level 2 as the game loads it -------------------------------------------------------------------
+// ---- a level as the game loads it ---------------------------------------------------------------------
 
-class LevelTwo {
+class LoadedLevel {
   public:
     // `from_menu`: the store holds what the menu writes before the level starts (the chosen torch).
-    explicit LevelTwo(bool from_menu = false) {
+    explicit LoadedLevel(bool from_menu = false, std::string scene = "Level 2") : scene_(std::move(scene)) {
         if (from_menu) store_.write(keys::Torches, k_menu_torch);
         register_game_types();
         engine::log::set_quiet(true);
@@ -173,12 +176,12 @@ class LevelTwo {
         engine_.set_scene_builder(&library_);
         engine_.set_store(&store_);
         services_.emplace(engine_, nav_cache_dir());
-        const engine::SceneEntry* entry = engine_.scenes().entry("Level 2");
+        const engine::SceneEntry* entry = engine_.scenes().entry(scene_);
         if (!entry || !engine_.load_scene_now(*entry)) {
             if (!library_.last_errors().empty()) error_ = library_.last_errors().front();
-            if (error_.empty()) error_ = "level 2 did not load";
+            if (error_.empty()) error_ = scene_ + " did not load";
         } else if (!services_->navigation().has_mesh()) {
-            error_ = "level 2 has no navigation mesh";
+            error_ = scene_ + " has no navigation mesh";
         }
     }
 
@@ -188,6 +191,8 @@ class LevelTwo {
     engine::Engine& engine() { return engine_; }
     engine::ServiceSet& services() { return *services_; }
     engine::TemplateRef find_template(std::string_view name) const { return library_.find_template(name); }
+    engine::MemoryStore& store() { return store_; }
+    const std::string& scene() const { return scene_; }
 
     // Walkable points on the ground (not on roofs) spread evenly over the level within k_herd_radius,
     // none nearer than `clear_radius` to `clear_of`.
@@ -212,6 +217,7 @@ class LevelTwo {
     }
 
   private:
+    std::string scene_;
     engine::MemoryStore store_;
     engine::Engine engine_;
     engine::data::SceneLibrary library_;
@@ -220,7 +226,7 @@ class LevelTwo {
 };
 
 // Where the chasers start, and so where their targets start.
-std::vector<Vec3> make_herd(LevelTwo& level, int count) {
+std::vector<Vec3> make_herd(LoadedLevel& level, int count) {
     Lcg rng;
     return level.ground_points(count, rng);
 }
@@ -304,7 +310,7 @@ std::map<int, Sum> g_ours;
 // ---- ours: the whole frame --------------------------------------------------------------------------
 
 struct OurLevel {
-    LevelTwo level;
+    LoadedLevel level;
     int step = 0;
     int in_crowd = 0;
 
@@ -384,19 +390,36 @@ constexpr int k_sight_everywhere = 1000;
 
 constexpr float k_walk_speed = 4;  // MyPlayer's walking pace
 constexpr float k_walk_radius = 5;
-// The player starts at the origin facing +z and the swipe turns it right: the circle's centre.
-constexpr Vec3 k_walk_centre{k_walk_radius, 0, 0};
 constexpr float k_keep_away = 12;
 constexpr float k_spawn_clearance = k_walk_radius + k_keep_away + 3;
+
+// Where a level is played: the player is put at `start` facing +z, and the swipe turns it right, so it
+// walks the circle round start + (k_walk_radius, 0, 0). Each start is clear of trees, walls and cars by
+// more than the player's width all the way round, and out of sight of the level's own zombies.
+struct Walk {
+    const char* scene;
+    Vec3 start;
+    Vec3 centre() const { return start + Vec3{k_walk_radius, 0, 0}; }
+};
+constexpr Walk k_level2_walk{"Level 2", {0, 0, 0}};  // its start
+constexpr Walk k_level_walks[] = {
+    {"Level 3", {0, 0, -44}},   // its start, on the farm road
+    {"Level 4", {-5, 0, 0}},    // on the forest road, halfway up
+    {"Level 5", {0, 0, -24}},   // inside the camp's south gate
+    {"Level 6", {-10, 0, -52}}  // in the field south-west of the village
+};
+const Walk& walk_of(int level) {
+    return level >= 3 && level <= 6 ? k_level_walks[level - 3] : k_level2_walk;
+}
 
 float flat_distance(Vec3 a, Vec3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
 
 // Where the extra zombies start: the same points for ours and the raw crowd.
-std::vector<Vec3> chase_herd(LevelTwo& level) {
+std::vector<Vec3> chase_herd(LoadedLevel& level, const Walk& walk) {
     Lcg rng(0x9E3779B97F4A7C15ull);
-    return level.ground_points(k_extra_zombies, rng, k_walk_centre, k_spawn_clearance);
+    return level.ground_points(k_extra_zombies, rng, walk.centre(), k_spawn_clearance);
 }
 
 // A finger on the look area: presses at the left of it, moves right by the same amount every frame, lifts
@@ -444,17 +467,23 @@ struct PlayedLevel {
     struct Extra {
         nav::NavMeshAgent* agent;
         const engine::AnimationPlayer* anim;
+        AnimalsTurn* chaser;
         Vec3 spawn;
+        bool up = true;  // in play at the start of the frame
     };
 
-    LevelTwo level{true};
+    Walk walk;
+    LoadedLevel level;
     std::string error;  // why the level cannot be played; empty when it is
     engine::SceneObject* player = nullptr;
     LookSwipe look;
     std::vector<Extra> extras;
-    uint64_t returns = 0;  // extra zombies sent back to where they started
+    float extras_keep_away = k_keep_away;
+    uint64_t returns = 0;      // extra zombies sent back to where they started
+    uint64_t knock_downs = 0;  // extra zombies put down by a hit (the companion's)
 
-    explicit PlayedLevel(int extra_zombies) {
+    explicit PlayedLevel(int extra_zombies, const Walk& where = k_level2_walk)
+        : walk(where), level(true, where.scene) {
         if (!level.loaded()) {
             error = level.error();
             return;
@@ -474,12 +503,17 @@ struct PlayedLevel {
             return;
         }
         player = e.find_by_name("Player");
-        const Controller* controller = player ? player->get_component<Controller>() : nullptr;
+        Controller* controller = player ? player->get_component<Controller>() : nullptr;
         const engine::SceneObject* area = e.find_by_name("Look Area");
         if (!controller || !area) {
-            error = "level 2 has no player with a Controller or no look area";
+            error = level.scene() + " has no player with a Controller or no look area";
             return;
         }
+        if (flat_distance(player->transform().position(), walk.start) > 0.01f) {
+            player->transform().set_position(walk.start);
+            level.services().physics().sync_transforms();
+        }
+        controller->inputRotationX = 0;
         // Controller: yaw += drag × rotatioSpeed × dt, so the drag per frame sets degrees per second.
         const float degrees_per_second = k_walk_speed / k_walk_radius * engine::k_rad_to_deg;
         if (!input.set_stick({0, 1}, why) ||
@@ -493,11 +527,14 @@ struct PlayedLevel {
         if (in_duel()) error = "a zombie reached the player during the warm-up: a bite duel started";
     }
 
-    void add_zombies() {
+    // Extra zombies from the "Zombie" template at `spawns` (the chase herd when none are given), each seeing
+    // the player from anywhere and sent back to its spawn when it comes within `keep_away` of the player.
+    void add_zombies(std::vector<Vec3> spawns = {}, float keep_away = k_keep_away) {
+        if (spawns.empty()) spawns = chase_herd(level, walk);
+        extras_keep_away = keep_away;
         const engine::TemplateRef zombie = level.find_template("Zombie");
-        const std::vector<Vec3> herd = chase_herd(level);
-        extras.reserve(herd.size());
-        for (const Vec3& spawn : herd) {
+        extras.reserve(spawns.size());
+        for (const Vec3& spawn : spawns) {
             engine::SceneObject* z = engine::instantiate(zombie, spawn);
             auto* turn = z ? z->get_component<AnimalsTurn>() : nullptr;
             auto* agent = z ? z->get_component<nav::NavMeshAgent>() : nullptr;
@@ -507,7 +544,7 @@ struct PlayedLevel {
                 return;
             }
             turn->ActivationDistance = k_sight_everywhere;
-            extras.push_back({agent, anim, spawn});
+            extras.push_back({agent, anim, turn, spawn});
         }
         for (int i = 0; i < k_chase_warm_up_frames; ++i)
             one_frame();
@@ -515,13 +552,19 @@ struct PlayedLevel {
 
     void one_frame() {
         const Vec3 at = player->transform().position();
-        for (Extra& x : extras)
-            if (flat_distance(x.agent->transform().position(), at) < k_keep_away) {
+        for (Extra& x : extras) {
+            // A companion's shots knock the extra zombies down but never kill them: the herd stays whole.
+            x.chaser->passDamageRounds = std::min(x.chaser->passDamageRounds, AnimalsTurn::k_kill_count - 1);
+            x.up = x.agent->object().active_self();
+            if (x.up && flat_distance(x.agent->transform().position(), at) < extras_keep_away) {
                 x.agent->warp(x.spawn);
                 ++returns;
             }
+        }
         look.next_frame();
         level.engine().step_frame(k_frame);
+        for (Extra& x : extras)
+            knock_downs += x.up && !x.agent->object().active_self();
     }
 
     // A bite starts the duel, which takes the play screen away.
@@ -584,7 +627,7 @@ struct HuntedLevel {
     HuntedLevel() {
         error = played.error;
         if (!error.empty()) return;
-        monster_spawn = chase_herd(played.level).front();
+        monster_spawn = chase_herd(played.level, played.walk).front();
         monster = engine::instantiate(played.level.find_template("Morvane"), monster_spawn);
         auto* hunt = monster ? monster->get_component<MorvaneHunts>() : nullptr;
         const Vec3 at = played.player->transform().position();
@@ -627,6 +670,179 @@ void Level2WithMonsterAndCompanion(benchmark::State& state) {
         engine::distance(level.soldier->transform().position(), level.played.player->transform().position());
 }
 
+// ---- levels 3 to 6 as they are played ------------------------------------------------------------------
+//
+// Each level as it ships, started as the game starts it, the player walking its circle (walk_of) as in
+// Level2Frame: the level's own zombies and animals standing, wandering in their pens or graveyard; on
+// levels 4 to 6 the level's own Morvane hunting the player every frame (its radius over the whole level;
+// sent back to its home whenever it comes within k_keep_away, so it never reaches the player); on level 5
+// the soldier companion following at the player's heels, as he does once found. Optionally 200 more
+// zombies chase the player as in Level2With200Chasers.
+struct PlayedLevelN {
+    PlayedLevel played;
+    std::string error;
+    engine::SceneObject* monster = nullptr;
+    engine::SceneObject* companion = nullptr;
+    Vec3 monster_home;
+    uint64_t monster_returns = 0;
+
+    PlayedLevelN(int level, int extra_zombies) : played(0, walk_of(level)) {
+        error = played.error;
+        if (!error.empty()) return;
+        engine::Engine& e = played.level.engine();
+        const CommonScript* common = e.find_object_of_type<CommonScript>();
+        monster = common ? common->main_MV.get() : nullptr;
+        if (monster) {
+            auto* hunt = monster->get_component<MorvaneHunts>();
+            if (!hunt) {
+                error = "the level's monster has no MorvaneHunts";
+                return;
+            }
+            hunt->ActivationDistance = k_sight_everywhere;
+            monster_home = monster->transform().position();
+        } else if (level >= 4) {
+            error = "levels 4 to 6 have a monster (CommonScript.main_MV)";
+            return;
+        }
+        if (level == 5) {
+            companion = e.find_by_name_any("Army Follower");
+            if (!companion || !companion->get_component<childFollowScript2>()) {
+                error = "level 5 has no Army Follower with childFollowScript2";
+                return;
+            }
+            companion->set_active(true);
+        }
+        if (extra_zombies > 0) played.add_zombies();
+        for (int i = 0; i < k_chase_warm_up_frames; ++i)
+            one_frame();
+        if (!caught().empty()) error = caught() + " during the warm-up";
+    }
+
+    void one_frame() {
+        if (monster && flat_distance(monster->transform().position(), played.player->transform().position()) <
+                           k_keep_away) {
+            monster->get_component<nav::NavMeshAgent>()->warp(monster_home);
+            ++monster_returns;
+        }
+        played.one_frame();
+    }
+
+    // Why the frames stopped being the play being measured; empty while they are.
+    std::string caught() const {
+        if (played.in_duel()) return "a chaser reached the player: a bite duel started";
+        if (monster && !monster->active_self()) return "the monster caught the player";
+        return {};
+    }
+    bool hunting() const {
+        return monster && monster->get_component<engine::AnimationPlayer>()->is_playing("Run");
+    }
+};
+
+void LevelFrame(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    PlayedLevelN& played = kept<PlayedLevelN>(100 + level, level, 0);
+    if (!played.error.empty()) {
+        state.SkipWithError(played.error.c_str());
+        return;
+    }
+    const uint64_t returns = played.monster_returns;
+    const Measured m = time_frames(state, [&] { played.one_frame(); });
+    if (const std::string why = played.caught(); !why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    state.counters["monster_hunting"] = played.hunting();
+    state.counters["monster_returns_per_1000_frames"] =
+        1000.0 * static_cast<double>(played.monster_returns - returns) / m.steps;
+    if (played.companion)
+        state.counters["companion_gap_m"] = engine::distance(played.companion->transform().position(),
+                                                             played.played.player->transform().position());
+}
+
+FrameSum g_ours_level5_chase;
+
+void Level5With200Chasers(benchmark::State& state) {
+    PlayedLevelN& played = kept<PlayedLevelN>(205, 5, k_extra_zombies);
+    if (!played.error.empty()) {
+        state.SkipWithError(played.error.c_str());
+        return;
+    }
+    const uint64_t knock_downs = played.played.knock_downs;
+    const Measured m = time_frames(state, [&] { played.one_frame(); });
+    if (const std::string why = played.caught(); !why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    g_ours_level5_chase.ns += m.ns_per_step * m.steps;
+    g_ours_level5_chase.frames += m.steps;
+    state.counters["knock_downs_per_second"] = static_cast<double>(played.played.knock_downs - knock_downs) /
+                                               (m.steps * static_cast<double>(k_frame));
+    state.counters["ns_per_chaser"] = m.ns_per_step / static_cast<double>(played.played.extras.size());
+    state.counters["chasing"] = played.played.chasing();
+    state.counters["monster_hunting"] = played.hunting();
+}
+
+// Level 5 with the player standing still where the walk begins and the companion by them, shooting the
+// dead that come at the pair: three extra zombies chasing from 12-14 m; one that gets within 4 m of the
+// player goes back where it started, and none is ever killed (PlayedLevel keeps their hit counts below the
+// kill), so the fight goes on the same way: knock-downs, the effect figures of each hit, revivals.
+struct FightingLevel {
+    PlayedLevelN level{5, 0};
+    std::string error;
+
+    FightingLevel() {
+        error = level.error;
+        if (!error.empty()) return;
+        PlayedLevel& played = level.played;
+        std::string why;
+        if (!played.level.services().input().set_stick({0, 0}, why)) {
+            error = "cannot let go of the stick: " + why;
+            return;
+        }
+        for (int i = 0; i < 90; ++i)  // the player stops, the companion catches up
+            level.one_frame();
+        const Vec3 at = played.player->transform().position();
+        std::vector<Vec3> spawns;
+        for (const Vec3 offset : {Vec3{-14, 0, 2}, Vec3{-12, 0, 8}, Vec3{-13, 0, -6}}) {
+            Vec3 p;
+            if (played.level.services().navigation().nearest_point(at + offset, 2.0f, p)) spawns.push_back(p);
+        }
+        if (spawns.empty()) {
+            error = "no room for the zombies that come at the pair";
+            return;
+        }
+        played.add_zombies(spawns, 4);
+        if (!played.error.empty()) error = played.error;
+    }
+};
+
+void Level5CompanionFighting(benchmark::State& state) {
+    FightingLevel& f = kept<FightingLevel>(305);
+    if (!f.error.empty()) {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    const uint64_t& downs = f.level.played.knock_downs;
+    const uint64_t knock_downs = downs;
+    // Frames in which no attacker went down, apart: what the fight costs when no hit is landing.
+    uint64_t quiet_frames = 0, quiet_allocations = 0;
+    const Measured m = time_frames(state, [&] {
+        const uint64_t before = downs, allocations = g_allocations.load();
+        f.level.one_frame();
+        if (downs != before) return;
+        ++quiet_frames;
+        quiet_allocations += g_allocations.load() - allocations;
+    });
+    if (const std::string why = f.level.caught(); !why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    state.counters["knock_downs_per_second"] =
+        static_cast<double>(downs - knock_downs) / (m.steps * static_cast<double>(k_frame));
+    state.counters["allocs_per_frame_without_a_hit"] =
+        quiet_frames ? static_cast<double>(quiet_allocations) / static_cast<double>(quiet_frames) : 0;
+}
+
 // ---- raw: bare Detour crowd and Bullet world on the same level ---------------------------------------
 
 // A static collider as Bullet sees it, in world space.
@@ -641,9 +857,9 @@ struct StaticShape {
     std::vector<int> triangles;
 };
 
-// What the raw benchmark needs of level 2: its navigation mesh (from the same geometry, through the same
+// What the raw benchmark needs of a level: its navigation mesh (from the same geometry, through the same
 // cache), its static shapes and the same herd.
-struct LevelTwoData {
+struct LoadedLevelData {
     bool ok = false;
     std::string error;
     std::vector<uint8_t> mesh_blob;
@@ -653,9 +869,9 @@ struct LevelTwoData {
 };
 
 // `herd` picks the agents' starting points on the level (loaded as for the game, with every service).
-LevelTwoData read_level_two(const std::function<std::vector<Vec3>(LevelTwo&)>& herd) {
-    LevelTwoData d;
-    LevelTwo level;
+LoadedLevelData read_level(const char* scene, const std::function<std::vector<Vec3>(LoadedLevel&)>& herd) {
+    LoadedLevelData d;
+    LoadedLevel level(false, scene);
     if (!level.loaded()) {
         d.error = level.error();
         return d;
@@ -666,7 +882,7 @@ LevelTwoData read_level_two(const std::function<std::vector<Vec3>(LevelTwo&)>& h
     const nav::NavBuildSettings settings;
     nav::NavMesh mesh;
     if (!mesh.build_cached(vertices, indices, settings, nav_cache_dir()) || !mesh.serialize(d.mesh_blob)) {
-        d.error = "no navigation mesh from level 2's geometry";
+        d.error = std::string("no navigation mesh from the geometry of ") + scene;
         return d;
     }
     d.mesh_key = nav::NavMesh::key_of(vertices, indices, settings);
@@ -722,7 +938,7 @@ constexpr RawAgents k_bench_chasers{
     k_agent_height};
 
 struct RawLevel {
-    LevelTwoData data;
+    LoadedLevelData data;
     RawAgents kind;
     dtCrowdAgentParams params{};
     nav::NavMesh mesh;
@@ -743,14 +959,14 @@ struct RawLevel {
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     int step = 0;
 
-    RawLevel(LevelTwoData level, const RawAgents& agents)
+    RawLevel(LoadedLevelData level, const RawAgents& agents)
         : data(std::move(level)),
           kind(agents),
           params(nav::detail::agent_params(agents.agent)),
           capsule(agents.capsule_radius, agents.capsule_height - 2 * agents.capsule_radius) {
         if (data.ok && !mesh.deserialize(data.mesh_blob.data(), data.mesh_blob.size(), data.mesh_key)) {
             data.ok = false;
-            data.error = "level 2's navigation mesh did not load back";
+            data.error = "the level's navigation mesh did not load back";
         }
         if (!data.ok) return;
         dtNavMesh* detour = nav::detail::detour_mesh(mesh);
@@ -859,7 +1075,7 @@ struct RawLevel {
 // The raw crowd doing the bench chasers' work: destinations on the wheel every step.
 struct RawWheel : RawLevel {
     explicit RawWheel(int count)
-        : RawLevel(read_level_two([count](LevelTwo& level) { return make_herd(level, count); }),
+        : RawLevel(read_level("Level 2", [count](LoadedLevel& level) { return make_herd(level, count); }),
                    k_bench_chasers) {
         if (!data.ok) return;
         for (int i = 0; i < k_first_warm_up_steps; ++i)
@@ -868,13 +1084,13 @@ struct RawWheel : RawLevel {
 };
 
 // Where the walking player is `frame` frames after the walk began, on its circle (the raw crowd's target).
-Vec3 walker_at(int frame) {
+Vec3 walker_at(int frame, const Walk& walk) {
     const float a = static_cast<float>(frame) * k_frame * k_walk_speed / k_walk_radius;
-    return {k_walk_centre.x - k_walk_radius * std::cos(a), 0, k_walk_radius * std::sin(a)};
+    return walk.centre() + Vec3{-k_walk_radius * std::cos(a), 0, k_walk_radius * std::sin(a)};
 }
 
 // The extra zombies' agent and capsule, read from a copy of the "Zombie" template (at AnimalsTurn's pace).
-RawAgents zombie_agents(LevelTwo& level) {
+RawAgents zombie_agents(LoadedLevel& level) {
     RawAgents a;
     engine::SceneObject* z = engine::instantiate(level.find_template("Zombie"), {});
     const auto* agent = z ? z->get_component<nav::NavMeshAgent>() : nullptr;
@@ -891,14 +1107,15 @@ RawAgents zombie_agents(LevelTwo& level) {
 // the walker (on the player's circle), the crowd moves on by the frame, the bodies follow it and Bullet
 // takes its 50 Hz steps; an agent that comes within k_keep_away goes back to where it started.
 struct RawChase : RawLevel {
+    Walk walk;
     int frame = k_play_warm_up_frames;  // the walk is this far on when ours gets its zombies
     float physics_due = 0;              // frame time Bullet has not stepped yet
     uint64_t returns = 0;
 
-    RawChase() : RawChase(RawAgents{}) {}
+    explicit RawChase(const Walk& where = k_level2_walk) : RawChase(where, RawAgents{}) {}
 
     void one_frame() {
-        const Vec3 target = walker_at(frame++);
+        const Vec3 target = walker_at(frame++, walk);
         for (size_t i = 0; i < ids.size(); ++i)
             if (flat_distance(agent_position(i), target) < k_keep_away) {
                 crowd->removeAgent(ids[i]);
@@ -926,12 +1143,14 @@ struct RawChase : RawLevel {
   private:
     // `kind` is filled in by the herd reader, which sees the level's template.
     // The reference is bound before the herd reader fills `shape` in, and read after.
-    explicit RawChase(RawAgents shape)
-        : RawLevel(read_level_two([&shape](LevelTwo& level) {
-                       shape = zombie_agents(level);
-                       return chase_herd(level);
-                   }),
-                   shape) {
+    RawChase(const Walk& where, RawAgents shape)
+        : RawLevel(read_level(where.scene,
+                              [&](LoadedLevel& level) {
+                                  shape = zombie_agents(level);
+                                  return chase_herd(level, where);
+                              }),
+                   shape),
+          walk(where) {
         if (!data.ok) return;
         if (kind.capsule_radius <= 0) {
             data.ok = false;
@@ -975,6 +1194,70 @@ void RawLevel2With200Chasers(benchmark::State& state) {
         state.counters["ours_over_raw"] = g_ours_chase.ns / g_ours_chase.frames / m.ns_per_step;
 }
 
+void RawLevel5With200Chasers(benchmark::State& state) {
+    RawChase& raw = kept<RawChase>(1205, walk_of(5));
+    if (!raw.data.ok) {
+        state.SkipWithError(raw.data.error.c_str());
+        return;
+    }
+    const Measured m = time_frames(state, [&] { raw.one_frame(); });
+    state.counters["ns_per_agent"] = m.ns_per_step / static_cast<double>(raw.ids.size());
+    if (g_ours_level5_chase.frames > 0 && m.ns_per_step > 0)
+        state.counters["ours_over_raw"] = g_ours_level5_chase.ns / g_ours_level5_chase.frames / m.ns_per_step;
+}
+
+// ---- loading a level ----------------------------------------------------------------------------------
+//
+// engine.load_scene_now(level N) as the game loads a level: the scene file parsed and checked, its objects
+// built and woken, the navigation mesh read from its cache (or, cold, baked and written), the previous
+// scene let go. Between loads the level 7 placeholder is loaded (not timed), so every load has to bring its
+// mesh in rather than keep the one in memory.
+struct LoadingLevels {
+    LoadedLevel level{true, "Level 7"};
+    std::map<int, std::string> cache_files;  // level -> its mesh's cache file
+};
+
+void LevelLoad(benchmark::State& state) {
+    const int index = static_cast<int>(state.range(0));
+    const bool cold = state.range(1) != 0;
+    LoadingLevels& l = kept<LoadingLevels>(400);
+    engine::Engine& e = l.level.engine();
+    const engine::SceneEntry* level = e.scenes().entry(index);
+    const engine::SceneEntry* between = e.scenes().entry("Level 7");
+    if (!l.level.loaded() || !level || !between) {
+        state.SkipWithError("the build list has no such level or no level 7");
+        return;
+    }
+    if (!l.cache_files.count(index)) {  // one load to learn where its mesh is cached
+        if (!e.load_scene_now(*level)) {
+            state.SkipWithError("the level did not load");
+            return;
+        }
+        l.cache_files[index] =
+            nav::NavMesh::cache_file(nav_cache_dir(), l.level.services().navigation().mesh().key());
+    }
+    double ns = 0;
+    int from_cache = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.load_scene_now(*between);
+        std::error_code ec;
+        if (cold) std::filesystem::remove(l.cache_files[index], ec);
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        const bool ok = e.load_scene_now(*level);
+        ns += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        if (!ok) {
+            state.SkipWithError("the level did not load");
+            return;
+        }
+        from_cache += l.level.services().navigation().mesh().source() == nav::NavMeshSource::cache;
+    }
+    state.counters["ms_per_load"] = ns / 1e6 / static_cast<double>(state.iterations());
+    state.counters["mesh_from_cache"] =
+        static_cast<double>(from_cache) / static_cast<double>(state.iterations());
+}
+
 // ---- ray casts against the level --------------------------------------------------------------------
 
 struct Ray {
@@ -982,7 +1265,7 @@ struct Ray {
 };
 
 struct RayLevel {
-    LevelTwo level;
+    LoadedLevel level;
     std::vector<Ray> rays;
 
     RayLevel() {
@@ -1043,6 +1326,14 @@ BENCHMARK(Level2Frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Level2With200Chasers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Level2WithMonsterAndCompanion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawLevel2With200Chasers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LevelFrame)->DenseRange(3, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Level5CompanionFighting)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Level5With200Chasers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawLevel5With200Chasers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LevelLoad)
+    ->ArgsProduct({{2, 3, 4, 5, 6}, {0, 1}})
+    ->ArgNames({"level", "cold"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/ads/AdControl.h"
 #include "engine/core/Log.h"
+#include "engine/ui/ActionControl.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/UiInputTypes.h"
+#include "engine/ui/WidgetBuilder.h"
 
 namespace engine::ads {
 namespace {
@@ -20,59 +22,23 @@ constexpr Color k_quiet_button_colour{0.55f, 0.57f, 0.62f, 1};
 constexpr Color k_progress_colour{0.95f, 0.75f, 0.20f, 1};
 constexpr Color k_text_colour{1, 1, 1, 1};
 
-constexpr Vec2 k_full_min{0, 0};
-constexpr Vec2 k_full_max{1, 1};
+using widgets::add_image;
+using widgets::add_label;
+using widgets::make_full;
+using widgets::make_rect;
 
-SceneObject* make_widget(Engine& e, const char* name, SceneObject* parent, Vec2 anchor_min, Vec2 anchor_max,
-                         Vec2 offset_min, Vec2 offset_max) {
-    SceneObject* o = e.create_object(name, parent);
-    UiRect* r = o->add_component<UiRect>();
-    r->anchor_min = anchor_min;
-    r->anchor_max = anchor_max;
-    r->offset_min = offset_min;
-    r->offset_max = offset_max;
-    return o;
-}
-
-SceneObject* make_full(Engine& e, const char* name, SceneObject* parent) {
-    return make_widget(e, name, parent, k_full_min, k_full_max, {}, {});
-}
-
-Image* add_image(SceneObject* o, Color colour) {
-    Image* image = o->add_component<Image>();
-    image->set_color(colour);
-    return image;
-}
-
-// Labels only show: presses go through them to what lies beneath.
-Text* add_text(SceneObject* o, const std::string& text, float size, Color colour,
-               const char* alignment = "center") {
-    Text* t = o->add_component<Text>();
-    t->text = text;
-    t->font_size = size;
-    t->alignment = alignment;
-    t->set_color(colour);
-    t->raycast_target = false;
-    return t;
-}
-
-// A button whose click runs `on_press`; its label is a full-size child.
+// The ad screens' buttons: white labels of one size.
 SceneObject* make_button(Engine& e, const char* name, SceneObject* parent, Vec2 anchor, Vec2 offset_min,
                          Vec2 offset_max, Color colour, const char* label_name, const std::string& label,
                          std::function<void()> on_press, Text** label_out = nullptr) {
-    SceneObject* o = make_widget(e, name, parent, anchor, anchor, offset_min, offset_max);
-    add_image(o, colour);
-    o->add_component<Button>()->on_click = {"AdControl.press"};
-    o->add_component<AdControl>()->on_press = std::move(on_press);
-    Text* text = add_text(make_full(e, label_name, o), label, 18, k_text_colour);
-    if (label_out) *label_out = text;
-    return o;
+    return widgets::make_button(e, name, parent, anchor, offset_min, offset_max, {colour, k_text_colour, 18},
+                                label_name, label, std::move(on_press), label_out);
 }
 
 }  // namespace
 
 AdPresenter::AdPresenter(Engine& engine) : engine_(engine) {
-    register_ad_types();
+    register_ui_input_types();  // the buttons' clicks name ActionControl
 }
 
 AdPresenter::~AdPresenter() {
@@ -95,23 +61,21 @@ bool AdPresenter::ensure_built() {
 void AdPresenter::build() {
     Engine& e = engine_;
     e.begin_batch();
-    SceneObject* root = e.create_object("Ad Canvas");
-    Canvas* canvas = root->add_component<Canvas>();
-    canvas->reference_resolution = {k_reference_width, k_reference_height};
-    canvas->sort_order = k_sort_order;
+    SceneObject* root =
+        widgets::make_canvas(e, "Ad Canvas", {k_reference_width, k_reference_height}, k_sort_order);
     root_ = root;
     // Banners first: the full-screen ad and the form are later siblings, so they cover the banners.
     banners_ = make_full(e, "Ad Banners", root);
 
     SceneObject* screen = make_full(e, "Ad Screen", root);
     add_image(screen, k_screen_colour);
-    title_ = add_text(make_widget(e, "Ad Title", screen, {0, 1}, {1, 1}, {130, -110}, {-130, -50}), "", 30,
-                      k_text_colour);
-    add_text(make_widget(e, "Ad Message", screen, {0, 0.5f}, {1, 0.5f}, {60, -50}, {-60, 50}),
-             "This is a test ad. Nothing is sold here.", 20, k_text_colour);
-    countdown_ = add_text(make_widget(e, "Ad Countdown", screen, {0, 1}, {0, 1}, {16, -46}, {260, -12}), "",
-                          18, k_text_colour, "left");
-    SceneObject* progress = make_widget(e, "Ad Progress", screen, {0, 0}, {1, 0}, {0, 0}, {0, 6});
+    title_ = add_label(make_rect(e, "Ad Title", screen, {0, 1}, {1, 1}, {130, -110}, {-130, -50}), "", 30,
+                       k_text_colour);
+    add_label(make_rect(e, "Ad Message", screen, {0, 0.5f}, {1, 0.5f}, {60, -50}, {-60, 50}),
+              "This is a test ad. Nothing is sold here.", 20, k_text_colour);
+    countdown_ = add_label(make_rect(e, "Ad Countdown", screen, {0, 1}, {0, 1}, {16, -46}, {260, -12}), "",
+                           18, k_text_colour, "left");
+    SceneObject* progress = make_rect(e, "Ad Progress", screen, {0, 0}, {1, 0}, {0, 0}, {0, 6});
     progress_ = add_image(progress, k_progress_colour);
     progress_->fill = "horizontal";
     progress_->raycast_target = false;
@@ -130,12 +94,12 @@ void AdPresenter::build() {
     SceneObject* form = make_full(e, "Consent Form", root);
     add_image(form, k_dimmer_colour);
     SceneObject* panel =
-        make_widget(e, "Consent Panel", form, {0.5f, 0.5f}, {0.5f, 0.5f}, {-280, -150}, {280, 150});
+        make_rect(e, "Consent Panel", form, {0.5f, 0.5f}, {0.5f, 0.5f}, {-280, -150}, {280, 150});
     add_image(panel, k_panel_colour);
-    add_text(make_widget(e, "Consent Title", panel, {0, 1}, {1, 1}, {20, -60}, {-20, -16}), "Your privacy",
-             26, k_text_colour);
-    add_text(make_widget(e, "Consent Message", panel, {0, 0}, {1, 1}, {30, 90}, {-30, -70}),
-             "This is a test consent form. Choose whether ads may use data about you.", 18, k_text_colour);
+    add_label(make_rect(e, "Consent Title", panel, {0, 1}, {1, 1}, {20, -60}, {-20, -16}), "Your privacy", 26,
+              k_text_colour);
+    add_label(make_rect(e, "Consent Message", panel, {0, 0}, {1, 1}, {30, 90}, {-30, -70}),
+              "This is a test consent form. Choose whether ads may use data about you.", 18, k_text_colour);
     make_button(e, "Consent Button", panel, {0.5f, 0}, {-260, 20}, {-100, 70}, k_button_colour,
                 "Consent Label", "Consent", [this] { choose(ConsentChoice::consent); });
     make_button(e, "Do Not Consent Button", panel, {0.5f, 0}, {-80, 20}, {80, 70}, k_button_colour,
@@ -265,9 +229,9 @@ ObjectRef AdPresenter::add_banner(const std::string& name, Vec2 size, BannerPlac
     r->offset_min = {span ? 0 : -size.x * a.x, -size.y * a.y};
     r->offset_max = {span ? 0 : size.x * (1 - a.x), size.y * (1 - a.y)};
     add_image(o, k_banner_colour);
-    o->add_component<Button>()->on_click = {"AdControl.press"};
-    o->add_component<AdControl>()->on_press = std::move(on_click);
-    add_text(make_full(e, "Ad Banner Label", o), label, 16, k_text_colour);
+    o->add_component<ActionControl>()->on_press = std::move(on_click);
+    o->add_component<Button>()->on_click = {"ActionControl.press"};
+    add_label(make_full(e, "Ad Banner Label", o), label, 16, k_text_colour);
     o->set_active(false);
     e.end_batch();
     return o;

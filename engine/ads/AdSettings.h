@@ -31,7 +31,10 @@ struct AdSettings {
     NetworkBehaviour primary;
     NetworkBehaviour secondary;
     RewardedViewer rewarded = RewardedViewer::complete;
-    ConsentRule consent = ConsentRule::by_region;
+    // The simulation keeps no consent between runs, so asking at every start would ask a desktop player
+    // at every launch: by default it answers as a network outside the consent region. `consent auto` (by
+    // region) and `consent required` play the consent flows.
+    ConsentRule consent = ConsentRule::not_required;
     bool fail_consent_update = false;
     bool fail_consent_load = false;
     bool fail_consent_show = false;

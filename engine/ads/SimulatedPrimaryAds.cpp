@@ -285,6 +285,7 @@ void SimulatedPrimaryAds::initialise(std::function<void(const PrimaryInitReport&
 
 std::shared_ptr<PrimaryBanner> SimulatedPrimaryAds::create_banner(std::string_view ad_unit, BannerSize size,
                                                                   BannerAnchor position) {
+    last_banner_unit_ = ad_unit;
     return std::make_shared<SimBanner>(sim_.link(), std::string(ad_unit), size, position);
 }
 
@@ -301,6 +302,7 @@ void SimulatedPrimaryAds::load_app_open(std::string_view ad_unit, ScreenOrientat
 void SimulatedPrimaryAds::load_format(FullScreenFormat format, std::string_view ad_unit, const AdQuery& query,
                                       FullScreenLoadCallback on_loaded) {
     note_query(query);
+    last_units_[static_cast<size_t>(format)] = ad_unit;
     AdFailure failure;
     const bool filled = sim_.load_fills(Network::primary, is_rewarded(format), ad_unit, failure);
     sim_.answer(sim_.latency(Network::primary),

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/ads/PrimaryAdClient.h"
@@ -36,6 +37,11 @@ class SimulatedPrimaryAds : public PrimaryAdClient {
     bool ios_pause_during_ads() const { return ios_pause_; }
     const AudienceSettings& audience() const { return audience_; }
     const AdQuery& last_query() const { return last_query_; }
+    // The ad unit of the latest load of a format, and of the latest banner made.
+    const std::string& last_unit(FullScreenFormat format) const {
+        return last_units_[static_cast<size_t>(format)];
+    }
+    const std::string& last_banner_unit() const { return last_banner_unit_; }
 
     void visibility_changed(AppVisibility visibility);
     void note_query(const AdQuery& query) { last_query_ = query; }
@@ -49,6 +55,8 @@ class SimulatedPrimaryAds : public PrimaryAdClient {
     bool ios_pause_ = false;
     AudienceSettings audience_;
     AdQuery last_query_;
+    std::string last_units_[4];  // by FullScreenFormat
+    std::string last_banner_unit_;
     std::function<void(AppVisibility)> visibility_handler_;
 };
 

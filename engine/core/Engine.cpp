@@ -159,6 +159,10 @@ Engine::~Engine() {
 //   7. render (windowed runs only)
 //   8. end of frame: queued and timed destroys, then a pending scene load
 void Engine::step_frame(float unscaled_seconds) {
+    if (paused_) {
+        step_paused_frame();
+        return;
+    }
     time_.unscaled_delta_ = unscaled_seconds;
     time_.delta_ = unscaled_seconds * time_.scale_;
     time_.time_ += time_.delta_;
@@ -178,6 +182,27 @@ void Engine::step_frame(float unscaled_seconds) {
         for (EngineService* s : services_)
             s->render();
     end_of_frame();
+}
+
+// A paused frame: the pause menu's input, the picture, and what the pause menu asked for at the end.
+// The deltas read zero, so anything that looks at them sees no time pass.
+void Engine::step_paused_frame() {
+    time_.delta_ = 0;
+    time_.unscaled_delta_ = 0;
+    for (size_t i = 0; i < services_.size(); ++i)
+        if (services_[i]->runs_while_paused()) services_[i]->begin_frame();
+    if (rendering_)
+        for (EngineService* s : services_)
+            s->render();
+    end_of_frame();
+}
+
+void Engine::set_paused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    log::info("%s", paused ? "the game is paused" : "the game resumes");
+    for (size_t i = 0; i < services_.size(); ++i)
+        services_[i]->paused_changed(paused);
 }
 
 void Engine::run_starts() {

@@ -34,6 +34,10 @@ class EngineService {
     virtual void render() {}           // windowed only
     virtual void scene_unloading() {}  // before the old scene's objects go
     virtual void scene_loaded() {}     // after the new scene's objects woke
+    // Whether begin_frame() runs while the engine is paused: the input that a pause menu takes its
+    // presses from.
+    virtual bool runs_while_paused() const { return false; }
+    virtual void paused_changed(bool /*paused*/) {}  // the engine was paused or resumed
 };
 
 // Builds scenes and templates from scene data. Implemented by the scene data library.
@@ -64,6 +68,16 @@ class Engine {
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     static constexpr int k_max_fixed_steps_per_frame = 8;
+
+    // --- pause ----------------------------------------------------------------------------------------
+    // The engine's pause, whatever the scene: while paused a frame runs only the begin_frame() of the
+    // services that run while paused, rendering, and the end of the frame (destroys, and a scene load
+    // asked for from a pause menu). Time, unscaled time and the frame count stand still, and no start(),
+    // fixed step, update(), delayed call, routine or engine step runs, so nothing of the game changes. The
+    // time scale is the game's own and is left alone. A change made during a frame takes effect at the
+    // next; the services hear of it at once.
+    void set_paused(bool paused);
+    bool paused() const { return paused_; }
 
     // --- objects ------------------------------------------------------------------------------------
     SceneObject* create_object(std::string name, SceneObject* parent = nullptr);
@@ -171,6 +185,7 @@ class Engine {
     void refresh_live(Component& c);
     void wake(Component& c);
     void queue_start(Component& c);
+    void step_paused_frame();
     void run_starts();
     void run_fixed_steps();
     void run_updates();
@@ -188,6 +203,7 @@ class Engine {
     SceneBuilder* builder_ = nullptr;
     ProgressStore* store_ = nullptr;
     bool rendering_ = false;
+    bool paused_ = false;
 
     std::vector<SceneObject*> object_slots_{nullptr};
     std::vector<uint32_t> object_generations_{0};

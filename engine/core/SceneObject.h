@@ -70,4 +70,14 @@ class SceneObject {
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+// Its own component first, then its children's depth first; inactive ones only when asked.
+template <class T>
+T* SceneObject::get_component_in_children(bool include_inactive) const {
+    if (!include_inactive && !active_in_hierarchy_) return nullptr;
+    if (T* t = get_component<T>()) return t;
+    for (const Transform* child : transform_.children())
+        if (T* t = child->object().get_component_in_children<T>(include_inactive)) return t;
+    return nullptr;
+}
+
 }  // namespace engine

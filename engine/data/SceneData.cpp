@@ -316,7 +316,7 @@ class Parser {
                             int depth) {
         static const std::set<std::string> use_keys = {"template", "id",         "name",     "tag",
                                                        "layer",    "active",     "position", "rotation",
-                                                       "scale",    "components", "children"};
+                                                       "scale",    "components", "children", "overrides"};
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!use_keys.count(it.key())) error(path, "unknown key \"" + it.key() + "\" in a template use");
         if (!name_json.is_string()) {
@@ -345,36 +345,96 @@ class Parser {
         out.path = path;
 
         parse_properties(j, path, out);
-        // Component entries override the fields of the root's component of the same type, or add one.
-        if (auto c = j.find("components"); c != j.end()) {
-            if (!c->is_array()) {
-                error(path.member("components"), "expected an array, got " + json_kind(*c));
-            } else {
-                for (size_t i = 0; i < c->size(); ++i) {
-                    ComponentSpec parsed;
-                    const SpecPath cpath = path.member("components[" + std::to_string(i) + "]");
-                    if (!parse_component((*c)[i], cpath, parsed)) continue;
-                    auto existing =
-                        std::find_if(out.components.begin(), out.components.end(),
-                                     [&](const ComponentSpec& s) { return s.type == parsed.type; });
-                    if (existing == out.components.end()) {
-                        out.components.push_back(std::move(parsed));
-                        continue;
-                    }
-                    existing->inherited = false;
-                    if (parsed.enabled) existing->enabled = parsed.enabled;
-                    for (FieldSpec& f : parsed.fields) {
-                        auto same = std::find_if(existing->fields.begin(), existing->fields.end(),
-                                                 [&](const FieldSpec& g) { return g.info == f.info; });
-                        if (same != existing->fields.end())
-                            *same = std::move(f);
-                        else
-                            existing->fields.push_back(std::move(f));
-                    }
-                }
+        if (auto c = j.find("components"); c != j.end())
+            override_components(*c, path.member("components"), out);
+        parse_children(j, path, out, depth);
+        if (auto o = j.find("overrides"); o != j.end())
+            parse_overrides(*o, path.member("overrides"), name, out, depth);
+    }
+
+    // Component entries override the fields of the object's component of the same type, or add one. An
+    // object with two components of that type cannot say which one is meant: that is an error.
+    void override_components(const Json& c, const SpecPath& path, ObjectSpec& target) {
+        if (!c.is_array()) {
+            error(path, "expected an array, got " + json_kind(c));
+            return;
+        }
+        for (size_t i = 0; i < c.size(); ++i) {
+            ComponentSpec parsed;
+            const SpecPath cpath = path.index(i);
+            if (!parse_component(c[i], cpath, parsed)) continue;
+            const auto same_type = [&](const ComponentSpec& s) { return s.type == parsed.type; };
+            auto existing = std::find_if(target.components.begin(), target.components.end(), same_type);
+            if (existing == target.components.end()) {
+                target.components.push_back(std::move(parsed));
+                continue;
+            }
+            if (std::count_if(target.components.begin(), target.components.end(), same_type) > 1) {
+                error(parsed.path, "object \"" + target.name + "\" has more than one " + parsed.type->name +
+                                       " component; an override cannot tell which one it means");
+                continue;
+            }
+            existing->inherited = false;
+            if (parsed.enabled) existing->enabled = parsed.enabled;
+            for (FieldSpec& f : parsed.fields) {
+                auto same = std::find_if(existing->fields.begin(), existing->fields.end(),
+                                         [&](const FieldSpec& g) { return g.info == f.info; });
+                if (same != existing->fields.end())
+                    *same = std::move(f);
+                else
+                    existing->fields.push_back(std::move(f));
             }
         }
-        parse_children(j, path, out, depth);
+    }
+
+    // "overrides": {"inner-id": {...}, ...} changes objects inside the template use the way the use's own
+    // keys change its root: properties, component fields, extra children. Inner ids are written as the
+    // template writes them ("lid", or "top/lid" inside a nested use); references in the overrides are the
+    // using file's, like every other value it writes.
+    // `depth`: the level the use's root sits at.
+    void parse_overrides(const Json& o, const SpecPath& path, const std::string& template_name,
+                         ObjectSpec& use, int depth) {
+        static const std::set<std::string> keys = {"name",     "tag",   "layer",      "active",  "position",
+                                                   "rotation", "scale", "components", "children"};
+        if (!o.is_object()) {
+            error(path, "expected an object of inner ids, got " + json_kind(o));
+            return;
+        }
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const SpecPath opath = path.member(it.key());
+            int target_depth = depth;
+            ObjectSpec* target =
+                it.key().empty() ? nullptr : find_inner(use, use.id + "/" + it.key(), depth, target_depth);
+            if (!target) {
+                error(opath, "template \"" + template_name + "\" has no object with id \"" + it.key() +
+                                 "\" (the root is changed by the use's own keys)");
+                continue;
+            }
+            const Json& j = it.value();
+            if (!j.is_object()) {
+                error(opath, "expected an object, got " + json_kind(j));
+                continue;
+            }
+            for (auto k = j.begin(); k != j.end(); ++k)
+                if (!keys.count(k.key()))
+                    error(opath, "unknown key \"" + k.key() +
+                                     "\" in an override (it may change name, tag, layer, active, position, "
+                                     "rotation, scale, components, children)");
+            parse_properties(j, opath, *target);
+            if (auto c = j.find("components"); c != j.end())
+                override_components(*c, opath.member("components"), *target);
+            parse_children(j, opath, *target, target_depth);
+        }
+    }
+
+    static ObjectSpec* find_inner(ObjectSpec& o, const std::string& id, int depth, int& found_depth) {
+        if (o.id == id) {
+            found_depth = depth;
+            return &o;
+        }
+        for (ObjectSpec& c : o.children)
+            if (ObjectSpec* found = find_inner(c, id, depth + 1, found_depth)) return found;
+        return nullptr;
     }
 
     const TemplateData* use_template(const std::string& name, const SpecPath& path) {

@@ -13,6 +13,10 @@
 // References: "#id" names an object, "#id:Type" a component on it (a component field may leave the type
 // out: the object's first component of the field's type is taken), null leaves a reference empty. Inside a
 // template use, the template's own objects are "#use-id/inner-id". Template fields name a template.
+// A use may change objects inside it too, by their ids in the template:
+//      {"template": "Kit", "id": "kit", "overrides": {"desc1": {"active": true,
+//       "components": [{"type": "Text", "text": "Find the keys"}]}, "hud/fire": {"position": [0, 1, 0]}}}
+// takes the same keys as the use itself (not id or template); its references are the using file's.
 // Lists of bound calls (registered with TypeBuilder::calls) are read as the controls will read them: each
 // call must name a registered type and bindable method with a fitting argument, and its target (or, when
 // that is null, the component's own object) must hold a component of that type.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/ads/AdSimulation.h"
 #include "engine/core/Log.h"
 #include "engine/core/MethodCall.h"
 #include "engine/headless/StateDump.h"
@@ -239,6 +240,16 @@ std::string run_frames(ScenarioRunner& runner, const Args& a) {
     return {};
 }
 
+std::string check_pause(const CommandSpec& spec, const Args& a) {
+    return a[0].kind == Arg::Kind::Word && (a[0].text == "on" || a[0].text == "off") ? std::string()
+                                                                                     : usage(spec);
+}
+
+std::string run_pause(ScenarioRunner& runner, const Args& a) {
+    runner.engine().set_paused(a[0].text == "on");
+    return {};
+}
+
 std::string check_call(const CommandSpec& spec, const Args& a) {
     const size_t n = a.size();
     size_t i = 0;
@@ -355,11 +366,19 @@ bool is_store_word(const Arg& a) {
     return a.kind == Arg::Kind::Word && a.text == "store";
 }
 
+bool is_scene_word(const Arg& a) {
+    return a.kind == Arg::Kind::Word && a.text == "scene";
+}
+
 std::string check_expect(const CommandSpec& spec, const Args& a) {
     const size_t n = a.size();
     if (n == 2 && is_activity(a[0]))
         return a[1].kind == Arg::Kind::String ? std::string()
                                               : "expected expect " + a[0].text + " \"Object Name\"";
+    if (n == 2 && is_scene_word(a[0]))
+        return a[1].kind == Arg::Kind::String || a[1].kind == Arg::Kind::Integer
+                   ? std::string()
+                   : "expected expect scene \"NAME\" or expect scene INDEX";
     if (n == 4 && is_store_word(a[0])) {
         if (a[1].is_number() || !is_operator(a[2]) || !a[3].is_number())
             return "expected expect store KEY OP NUMBER";
@@ -388,6 +407,14 @@ std::string expect_store(ScenarioRunner& runner, const Args& a) {
     const double got = store->read(a[1].text);
     if (compare(got, a[2].text, a[3].number)) return {};
     return "expected store " + a[1].text + " " + a[2].text + " " + a[3].text + ", got " + format_number(got);
+}
+
+std::string expect_scene(ScenarioRunner& runner, const Args& a) {
+    const SceneEntry& active = runner.engine().scenes().active();
+    const bool by_name = a[1].kind == Arg::Kind::String;
+    if (by_name ? active.name == a[1].text : active.build_index == a[1].integer) return {};
+    return "expected scene " + value_text(a[1]) + ", got \"" + active.name + "\" (build index " +
+           std::to_string(active.build_index) + ")";
 }
 
 std::string expect_field(ScenarioRunner& runner, const Args& a) {
@@ -424,6 +451,7 @@ std::string expect_field(ScenarioRunner& runner, const Args& a) {
 std::string run_expect(ScenarioRunner& runner, const Args& a) {
     if (is_activity(a[0])) return expect_activity(runner, a);
     if (is_store_word(a[0])) return expect_store(runner, a);
+    if (is_scene_word(a[0])) return expect_scene(runner, a);
     return expect_field(runner, a);
 }
 
@@ -525,17 +553,71 @@ std::string run_axis(ScenarioRunner& runner, const Args& a) {
     return {};
 }
 
+bool switch_value(const Arg& a, bool& on) {
+    if (a.kind == Arg::Kind::Integer && (a.integer == 0 || a.integer == 1)) {
+        on = a.integer == 1;
+        return true;
+    }
+    if (a.kind == Arg::Kind::Word && (a.text == "true" || a.text == "false")) {
+        on = a.text == "true";
+        return true;
+    }
+    return false;
+}
+
+std::string check_online(const CommandSpec& spec, const Args& a) {
+    bool on = false;
+    return switch_value(a[0], on) ? std::string() : usage(spec);
+}
+
+std::string run_online(ScenarioRunner& runner, const Args& a) {
+    if (!runner.set_online()) return "this run has no internet setting";
+    bool on = false;
+    switch_value(a[0], on);
+    runner.set_online()(on);
+    return {};
+}
+
+// The words of an `ads` line as one setting text, numbers as written.
+std::string ad_setting_text(const Args& a) {
+    std::string text;
+    for (const Arg& arg : a) {
+        if (!text.empty()) text += ' ';
+        text += arg.text;
+    }
+    return text;
+}
+
+// Settings are read at parse time too, so a misspelt one stops the scenario before it starts.
+std::string check_ads(const CommandSpec&, const Args& a) {
+    ads::AdSettings scratch;
+    std::string error;
+    return ads::parse_ad_setting(ad_setting_text(a), scratch, error) ? std::string() : error;
+}
+
+std::string run_ads(ScenarioRunner& runner, const Args& a) {
+    auto* sim = runner.engine().find_service<ads::AdSimulation>();
+    if (!sim) return "this run has no simulated ad networks";
+    const bool was_online = sim->settings().online;
+    std::string error;
+    if (!sim->apply_setting(ad_setting_text(a), error)) return error;
+    if (runner.set_online() && sim->settings().online != was_online) runner.set_online()(!was_online);
+    return {};
+}
+
 // Every command of the language; ScenarioRunner.h describes them for scenario writers.
 constexpr CommandSpec k_commands[] = {
     {"scene", 1, 1, "scene \"NAME\" or scene INDEX", check_scene, run_scene},
     {"wait", 1, 1, "wait SECONDS", check_wait, run_wait},
     {"frames", 1, 1, "frames COUNT (a whole number, 0 or more)", check_frames, run_frames},
+    {"pause", 1, 1, "pause on or pause off", check_pause, run_pause},
     // The shape check counts the rest: an object name may come first.
     {"call", 1, k_any, "call Type.Method [ARG] or call \"Object\" Type.Method [ARG]", check_call, run_call},
     {"set", 2, 2, "set Class.field VALUE (true, false, a number or a \"string\")", check_set, run_set},
     {"store", 2, k_any, "store KEY VALUE [KEY VALUE ...] (whole numbers)", check_store, run_store},
     {"expect", 2, 4,
-     "expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive \"Name\"",
+     "expect Class.field OP VALUE, expect store KEY OP NUMBER, expect scene \"NAME\"|INDEX, or expect "
+     "active|inactive \"Name\"",
      check_expect, run_expect},
     {"dump", 0, 1, "dump or dump \"Object Name\"", check_dump, run_dump},
     {"tap", 1, 1, "tap \"Object Name\"", object_name_only, run_tap},
@@ -544,10 +626,9 @@ constexpr CommandSpec k_commands[] = {
     {"stick", 2, 2, "stick X Y (each -1 to 1)", check_stick, run_stick},
     {"drag", 2, 2, "drag DX DY (pixels, y up)", check_drag, run_drag},
     {"axis", 2, 2, "axis \"Name\" VALUE (-1 to 1)", check_axis, run_axis},
+    {"online", 1, 1, "online 0|1 (or true|false)", check_online, run_online},
+    {"ads", 1, k_any, "ads SETTING (see engine/ads/AdSettings.h)", check_ads, run_ads},
 };
-
-// Commands of the language that this build of the game cannot carry out.
-constexpr std::string_view k_unavailable[] = {"online", "ads"};
 
 const CommandSpec* find_command(std::string_view name) {
     for (const CommandSpec& spec : k_commands)
@@ -557,10 +638,6 @@ const CommandSpec* find_command(std::string_view name) {
 
 // Checks the argument shapes of one command; empty when it is well formed.
 std::string check_shape(const Command& c) {
-    for (std::string_view name : k_unavailable)
-        if (c.name == name)
-            return "\"" + c.name +
-                   "\" needs the simulated ad networks, which this build of the game does not have";
     const CommandSpec* spec = find_command(c.name);
     if (!spec) return "unknown command \"" + c.name + "\"";
     if (c.args.size() < spec->min_args || c.args.size() > spec->max_args) return usage(*spec);
@@ -619,7 +696,8 @@ ScenarioRunner::ScenarioRunner(Engine& engine, RunnerOptions options)
       types_(options.types ? options.types : &TypeRegistry::instance()),
       frame_time_(options.frame_time > 0 ? options.frame_time : 1.0f / 60.0f),
       out_(options.out ? options.out : &std::cout),
-      err_(options.err ? options.err : &std::cerr) {}
+      err_(options.err ? options.err : &std::cerr),
+      set_online_(std::move(options.set_online)) {}
 
 Outcome ScenarioRunner::run_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -650,7 +728,9 @@ void ScenarioRunner::step_frames(uint64_t frames) {
 std::string ScenarioRunner::wait(double seconds) {
     // Tolerates float steps that land a hair short of the target.
     const double target = engine_.time().time() + seconds - 1e-6;
-    // The frames the wait takes at full speed, and as many again as a slowed or paused game may hold it.
+    if (engine_.paused() && engine_.time().time() < target)
+        return "the game is paused: no game time passes until `pause off`";
+    // The frames the wait takes at full speed, and as many again as a slowed game may hold it.
     const uint64_t budget = static_cast<uint64_t>(std::ceil(seconds / frame_time_)) + k_max_wait_frames;
     uint64_t frames = 0;
     while (engine_.time().time() < target) {

@@ -5,6 +5,9 @@
 //                                              and the scene's first frame, so its components have started)
 //   wait 2.5              frames 10            game seconds / frames (at most k_max_wait_seconds and
 //                                              k_max_frames)
+//   pause on              pause off            the engine's pause, as Escape or losing focus makes it: no
+//                                              game time, fixed step, update, delayed call or routine
+//                                              runs; the pause menu takes presses (a wait is refused)
 //   call Type.Method [ARG]                     on the first active, enabled component of that type
 //   call "Object" Type.Method [ARG]            on that object's component; ARG: number or "text"
 //   set Class.field VALUE                      a class-wide field; VALUE: true, false, number or "text"
@@ -13,6 +16,7 @@
 //   expect Class.field OP VALUE                OP: == != < <= > >= (floats compare with a small tolerance;
 //   expect store KEY OP NUMBER                 true and false stand for 1 and 0; a "text" value takes == !=)
 //   expect active "Name"  expect inactive "Name"
+//   expect scene "Menu"   expect scene 3           the scene loaded now, by name or build index
 //   tap "Name"  down "Name"  up "Name"         press and release / press / release a control by its
 //                                              object's name, through the same path as a finger; steps the
 //                                              frame that delivers it (fails if the control is inactive,
@@ -24,12 +28,19 @@
 //   axis "Name" VALUE                          hold an input axis ("Horizontal", "Vertical": the keys) at
 //                                              -1..1 until changed
 //   dump                  dump "Name"          the state as one line of JSON (see StateDump.h)
-//   online ...            ads ...              need the simulated ad networks: refused by this build
+//   online 0|1                                 the internet for the whole run: the platform's
+//                                              reachability and the simulated ad networks' (also
+//                                              true|false)
+//   ads SETTING...                             how the simulated ad networks behave from now on, in the
+//                                              words of engine/ads/AdSettings.h, e.g. ads fill secondary 0,
+//                                              ads rewarded skip, ads consent required, ads reset (an
+//                                              "online" among them moves the platform's reachability too)
 //
 // `#` starts a comment, strings are in double quotes (\" and \\ inside). Messages read "FILE:LINE: ...".
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -80,6 +91,8 @@ struct RunnerOptions {
     std::ostream* out = nullptr;          // dumps; null: standard output
     std::ostream* err = nullptr;          // errors and failed expectations; null: standard error
     const TypeRegistry* types = nullptr;  // types and class-wide fields; null: the process-wide registry
+    // Sets the run's internet reachability (the run knows what it covers); null: `online` is refused.
+    std::function<void(bool online)> set_online = {};
 };
 
 // Plays scenarios against `engine`, whose scene builder and store the caller has set up. The runner only
@@ -106,6 +119,7 @@ class ScenarioRunner {
     Engine& engine() const { return engine_; }
     const TypeRegistry& types() const { return *types_; }
     float frame_time() const { return frame_time_; }
+    const std::function<void(bool)>& set_online() const { return set_online_; }
 
     // A wait that has not seen its game time pass after this many frames more than it needs at full speed
     // gives up: the game's time scale is too small to ever get there.
@@ -124,6 +138,7 @@ class ScenarioRunner {
     float frame_time_;
     std::ostream* out_;
     std::ostream* err_;
+    std::function<void(bool)> set_online_;
 };
 
 }  // namespace engine::headless

@@ -1,4 +1,4 @@
-// SDL events to pointers and axes, and the windowed frame.
+// The windowed frame: input, the engine's frame, the picture.
 #include "engine/platform/GameLoop.h"
 
 #include <SDL.h>
@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ads/AdNetworks.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/platform/Window.h"
 #include "engine/render/GlRenderer.h"
@@ -14,172 +16,51 @@
 
 namespace engine::platform {
 
-namespace {
-
-enum Direction { k_left, k_right, k_down, k_up };
-
-// The keys that walk: each direction has two (letters and arrows).
-constexpr struct {
-    SDL_Scancode key;
-    int direction;
-    int which;
-} k_walk_keys[] = {
-    {SDL_SCANCODE_A, k_left, 0},      {SDL_SCANCODE_LEFT, k_left, 1}, {SDL_SCANCODE_D, k_right, 0},
-    {SDL_SCANCODE_RIGHT, k_right, 1}, {SDL_SCANCODE_S, k_down, 0},    {SDL_SCANCODE_DOWN, k_down, 1},
-    {SDL_SCANCODE_W, k_up, 0},        {SDL_SCANCODE_UP, k_up, 1},
-};
-
-// Which direction a key moves in and which of that direction's two keys it is; false for other keys.
-bool key_direction(int scancode, int& direction, int& which) {
-    for (const auto& k : k_walk_keys)
-        if (k.key == scancode) {
-            direction = k.direction;
-            which = k.which;
-            return true;
-        }
-    return false;
-}
-
-}  // namespace
-
-// ---- events ----------------------------------------------------------------------------------------------
-
-EventPump::EventPump(Window& window) : window_(window) {}
-
-Vec2 EventPump::mouse_pixel(int x, int y) const {
-    // Mouse events are in window units; on high-density screens the drawable has more pixels.
-    int ww = 0, wh = 0, dw = 0, dh = 0;
-    window_.window_size(ww, wh);
-    window_.drawable_size(dw, dh);
-    const float sx = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
-    const float sy = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
-    return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
-}
-
-Vec2 EventPump::finger_pixel(float x, float y) const {
-    int dw = 0, dh = 0;
-    window_.drawable_size(dw, dh);
-    return {x * static_cast<float>(dw), y * static_cast<float>(dh)};
-}
-
-int EventPump::finger_slot(int64_t sdl_id) const {
-    for (int i = 0; i < k_max_fingers; ++i)
-        if (fingers_[i].down && fingers_[i].sdl_id == sdl_id) return i;
-    return -1;
-}
-
-void EventPump::send_axes(InputSink& sink) {
-    auto held = [this](int d) { return keys_[d][0] || keys_[d][1] ? 1.0f : 0.0f; };
-    const float h = held(k_right) - held(k_left);
-    const float v = held(k_up) - held(k_down);
-    if (h != horizontal_) sink.axis("Horizontal", h);
-    if (v != vertical_) sink.axis("Vertical", v);
-    horizontal_ = h;
-    vertical_ = v;
-}
-
-void EventPump::set_key(int scancode, bool down, InputSink& sink) {
-    int direction = 0, which = 0;
-    if (!key_direction(scancode, direction, which)) return;
-    keys_[direction][which] = down ? 1 : 0;
-    send_axes(sink);
-}
-
-void EventPump::release_all(InputSink& sink) {
-    if (mouse_down_) sink.pointer_up(k_mouse_pointer, mouse_at_);
-    mouse_down_ = false;
-    for (int i = 0; i < k_max_fingers; ++i)
-        if (fingers_[i].down) {
-            sink.pointer_up(i + 1, fingers_[i].at);
-            fingers_[i].down = false;
-        }
-    for (auto& k : keys_)
-        k[0] = k[1] = 0;
-    send_axes(sink);
-}
-
-EventPump::Result EventPump::poll(InputSink& sink) {
-    Result result;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                result.quit = true;
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) result.resized = true;
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all(sink);
-                break;
-            case SDL_KEYDOWN:
-                if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) result.quit = true;
-                if (!e.key.repeat) set_key(e.key.keysym.scancode, true, sink);
-                break;
-            case SDL_KEYUP:
-                set_key(e.key.keysym.scancode, false, sink);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                mouse_at_ = mouse_pixel(e.button.x, e.button.y);
-                mouse_down_ = true;
-                sink.pointer_down(k_mouse_pointer, mouse_at_);
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID || !mouse_down_) break;
-                mouse_at_ = mouse_pixel(e.motion.x, e.motion.y);
-                sink.pointer_move(k_mouse_pointer, mouse_at_);
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouse_down_)
-                    break;
-                mouse_at_ = mouse_pixel(e.button.x, e.button.y);
-                mouse_down_ = false;
-                sink.pointer_up(k_mouse_pointer, mouse_at_);
-                break;
-            case SDL_FINGERDOWN: {
-                if (finger_slot(e.tfinger.fingerId) >= 0) break;
-                int slot = 0;
-                while (slot < k_max_fingers && fingers_[slot].down)
-                    ++slot;
-                if (slot == k_max_fingers) break;  // more fingers than anyone plays with
-                fingers_[slot] = {e.tfinger.fingerId, true, finger_pixel(e.tfinger.x, e.tfinger.y)};
-                sink.pointer_down(slot + 1, fingers_[slot].at);
-                break;
-            }
-            case SDL_FINGERMOTION:
-                if (const int slot = finger_slot(e.tfinger.fingerId); slot >= 0) {
-                    fingers_[slot].at = finger_pixel(e.tfinger.x, e.tfinger.y);
-                    sink.pointer_move(slot + 1, fingers_[slot].at);
-                }
-                break;
-            case SDL_FINGERUP:
-                if (const int slot = finger_slot(e.tfinger.fingerId); slot >= 0) {
-                    fingers_[slot].down = false;
-                    fingers_[slot].at = finger_pixel(e.tfinger.x, e.tfinger.y);
-                    sink.pointer_up(slot + 1, fingers_[slot].at);
-                }
-                break;
-            default:
-                break;
-        }
-    }
-    return result;
-}
-
-// ---- the frame -------------------------------------------------------------------------------------------
-
+// Input straight into the UI input, and the engine's pause.
 struct GameLoop::DirectSink final : InputSink {
     UiInput& input;
-    explicit DirectSink(UiInput& i) : input(i) {}
+    Engine& engine;
+    bool look_refused = false;  // said once, not every frame of a look that cannot reach the drag area
+    DirectSink(UiInput& i, Engine& e) : input(i), engine(e) {}
     void pointer_down(int id, Vec2 p) override { input.pointer_down(id, p); }
     void pointer_move(int id, Vec2 p) override { input.pointer_move(id, p); }
     void pointer_up(int id, Vec2 p) override { input.pointer_up(id, p); }
     void axis(std::string_view name, float value) override { input.set_axis(name, value); }
+    bool press_control(std::string_view name) override {
+        std::string why = "there is no active object of that name";
+        if (SceneObject* o = engine.find_by_name(name); o && input.press(*o, why)) return true;
+        log::info("desktop controls: \"%.*s\" cannot be pressed: %s", static_cast<int>(name.size()),
+                  name.data(), why.c_str());
+        return false;
+    }
+    void release_control(std::string_view name) override {
+        std::string why;
+        if (SceneObject* o = engine.find_by_name_any(name))
+            input.release(*o, why);  // unpressed: nothing to do
+    }
+    void look(Vec2 pixels) override {
+        std::string why;
+        const bool looked = input.drag(pixels, why);
+        if (!looked && !look_refused) log::info("look: %s", why.c_str());
+        look_refused = !looked;
+    }
+    bool looks_at(Vec2 pixel) override { return input.drag_area_at(pixel) != nullptr; }
+    bool paused() const override { return engine.paused(); }
+    void set_paused(bool paused) override { engine.set_paused(paused); }
 };
 
 GameLoop::GameLoop(Window& window, Engine& engine, UiInput& input, render::GlRenderer* renderer)
-    : window_(window), engine_(engine), input_(input), renderer_(renderer), pump_(window) {
+    : window_(window),
+      engine_(engine),
+      input_(input),
+      renderer_(renderer),
+      pump_(window),
+      direct_(std::make_unique<DirectSink>(input, engine)),
+      pacer_(window.refresh_rate(), window.vsync()) {
     sync_size();
 }
+
+GameLoop::~GameLoop() = default;
 
 void GameLoop::sync_size() {
     int w = 0, h = 0;
@@ -190,11 +71,24 @@ void GameLoop::sync_size() {
 }
 
 bool GameLoop::frame() {
-    DirectSink direct(input_);
-    InputSink& sink = recorder_ ? static_cast<InputSink&>(*recorder_) : direct;
+    const uint64_t frame_start = SDL_GetPerformanceCounter();
+    if (engine_.scenes().active_name() != scene_) {
+        scene_ = engine_.scenes().active_name();
+        pump_.scene_changed();
+    }
+    InputSink& sink = recorder_ ? static_cast<InputSink&>(*recorder_) : *direct_;
     const EventPump::Result events = pump_.poll(sink);
-    if (events.resized) sync_size();
+    if (events.toggle_fullscreen) window_.set_fullscreen(!window_.fullscreen());
+    if (events.resized || events.toggle_fullscreen) {
+        sync_size();
+        pacer_.set_display(window_.refresh_rate(), window_.vsync());  // perhaps another display now
+    }
     if (events.quit || quit_requested()) return false;
+    if (events.sight != EventPump::Result::Sight::unchanged) {
+        const bool hidden = events.sight == EventPump::Result::Sight::hidden;
+        if (hidden != out_of_sight_) tell_ads(hidden);
+        out_of_sight_ = hidden;
+    }
 
     engine_.set_rendering(renderer_ != nullptr);
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -214,11 +108,23 @@ bool GameLoop::frame() {
         fixed_clock_ = std::max(0.0, fixed_clock_ - steps * step);
         recorder_->end_frame(steps);
     } else {
-        engine_.step_frame(static_cast<float>(seconds));
+        engine_.step_frame(fixed_frame_time_ > 0 ? fixed_frame_time_ : static_cast<float>(seconds));
     }
     last_counter_ = now;
     window_.swap();
+    // A recording keeps its own time: it waits for each fixed frame above.
+    if (!recorder_) {
+        const double sleep =
+            pacer_.sleep_after(static_cast<double>(frame_start) / frequency,
+                               static_cast<double>(SDL_GetPerformanceCounter()) / frequency, out_of_sight_);
+        if (sleep > 0) SDL_Delay(static_cast<Uint32>(sleep * 1000));
+    }
     return !quit_requested();
+}
+
+void GameLoop::tell_ads(bool hidden) {
+    if (auto* ads = engine_.find_service<ads::AdNetworks>())
+        ads->app_visibility_changed(hidden ? ads::AppVisibility::background : ads::AppVisibility::foreground);
 }
 
 void GameLoop::run() {

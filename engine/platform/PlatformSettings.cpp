@@ -13,6 +13,7 @@ struct Settings {
     RunningPlatform platform = RunningPlatform::android;
     bool reachable = true;
     ScreenSleep sleep = ScreenSleep::system_setting;
+    bool sound = true;
     bool quit = false;
 };
 
@@ -74,6 +75,14 @@ ScreenSleep screen_sleep() {
 void set_screen_sleep(ScreenSleep s) {
     g_settings.sleep = s;
     apply_screen_sleep();
+}
+
+bool sound_on() {
+    return g_settings.sound;
+}
+void set_sound_on(bool on) {
+    if (on != g_settings.sound) log::info("sound %s", on ? "on" : "off");
+    g_settings.sound = on;
 }
 
 void quit() {

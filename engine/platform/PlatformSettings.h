@@ -1,6 +1,6 @@
 // What the game asks of the device it runs on: which platform it is, whether the internet is reachable,
-// whether the screen may sleep, and a request to quit. Plain settings, so headless runs and tests have
-// them too; the windowed game applies them to the window.
+// whether the screen may sleep, whether sound is on, and a request to quit. Plain settings, so headless runs
+// and tests have them too; the windowed game applies them to the window and the speakers.
 #pragma once
 
 #include <string_view>
@@ -29,6 +29,10 @@ void set_screen_sleep(ScreenSleep s);
 inline void set_screen_sleep_never() {
     set_screen_sleep(ScreenSleep::never);
 }
+
+// Whether the game is heard: the pause menu's sound switch, kept for the run (not between runs).
+bool sound_on();
+void set_sound_on(bool on);
 
 // Asks the game to end after this frame; headless runs only note it.
 void quit();

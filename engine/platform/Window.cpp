@@ -37,18 +37,22 @@ struct Window::Impl {
     SDL_GLContext context = nullptr;
     bool gles = true;
 
+    bool controllers = false;  // the game-controller subsystem is ours to close
+
     ~Impl() {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
+        if (controllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
 
     // Makes the window and a context of the profile set; false (with nothing left open) on failure.
     bool try_create(const WindowSettings& s, std::string& why) {
-        window =
-            SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width,
-                             s.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (s.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width,
+                                  s.height, flags);
         if (!window) {
             why = SDL_GetError();
             return false;
@@ -114,13 +118,22 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
         }
         log::info("no OpenGL ES 3.0 context (%s): using desktop GL 3.3 core", es_why.c_str());
     }
-    if (settings.vsync && SDL_GL_SetSwapInterval(1) != 0)
-        log::info("vsync is not available: %s", SDL_GetError());
+    // Without vsync the loop sleeps out each frame instead (FramePacer.h).
+    if (!settings.vsync || SDL_GL_SetSwapInterval(1) != 0) {
+        if (settings.vsync) log::info("vsync is not available: %s", SDL_GetError());
+        SDL_GL_SetSwapInterval(0);
+    }
+
+    // Game controllers come with the window: their events arrive in its event queue.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        impl->controllers = true;
+    else
+        log::info("no game controllers: %s", SDL_GetError());
 
     std::unique_ptr<Window> w(new Window(std::move(impl)));
     set_screen_sleep(screen_sleep());  // a setting made before the window opened takes effect now
-    log::info("window %dx%d on \"%s\": %s", settings.width, settings.height, driver,
-              w->gl_description().c_str());
+    log::info("window %dx%d%s on \"%s\": %s", settings.width, settings.height,
+              settings.fullscreen ? " (full screen)" : "", driver, w->gl_description().c_str());
     return w;
 }
 
@@ -158,6 +171,36 @@ void Window::window_size(int& width, int& height) const {
 
 void Window::swap() {
     SDL_GL_SwapWindow(impl_->window);
+}
+
+bool Window::vsync() const {
+    return SDL_GL_GetSwapInterval() != 0;
+}
+
+int Window::refresh_rate() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(impl_->window, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    const int display = SDL_GetWindowDisplayIndex(impl_->window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) return mode.refresh_rate;
+    return 0;
+}
+
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool Window::set_fullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) return true;
+    log::info("the window cannot go %s: %s", on ? "full screen" : "back from full screen", SDL_GetError());
+    return false;
+}
+
+void Window::set_pointer_captured(bool captured) {
+    const SDL_bool on = captured ? SDL_TRUE : SDL_FALSE;
+    if (SDL_SetRelativeMouseMode(on) == 0) return;
+    SDL_SetWindowGrab(impl_->window, on);
+    SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
 }
 
 }  // namespace engine::platform

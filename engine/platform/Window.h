@@ -13,6 +13,7 @@ struct WindowSettings {
     int width = 1280;  // window size in screen units; landscape
     int height = 720;
     bool vsync = true;
+    bool fullscreen = false;  // the whole screen at the desktop's resolution
 };
 
 class Window {
@@ -40,6 +41,19 @@ class Window {
     void window_size(int& width, int& height) const;
 
     void swap();
+
+    // The swap waits for the display (vsync took); false where it does not or cannot.
+    bool vsync() const;
+    // The display's refresh rate in Hz; 0 when it does not say.
+    int refresh_rate() const;
+
+    bool fullscreen() const;
+    // False (and the window as it was) when the platform refuses.
+    bool set_fullscreen(bool on);
+
+    // Keeps the mouse to the window for looking around: relative motion with the cursor hidden, or where
+    // the platform has no relative mode, the cursor held in the window and hidden.
+    void set_pointer_captured(bool captured);
 
   private:
     struct Impl;

@@ -1,12 +1,20 @@
-// Baking the font atlas with stb_truetype's signed distance fields, packed in shelves.
+// Baking the font atlas with stb_truetype's signed distance fields, packed in shelves; and keeping a baked
+// atlas in a cache file.
 #include "engine/render/FontAtlas.h"
 
 #include <stb_truetype.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
+
+#include "engine/core/Log.h"
 
 namespace engine::render {
 namespace {
@@ -17,6 +25,52 @@ constexpr int k_latin = 96;  // 160..255
 constexpr int k_slots = k_ascii + k_latin + static_cast<int>(std::size(k_extra));
 constexpr int k_atlas_width = 1024;
 constexpr int k_question = '?' - 32;
+// Bumped whenever the bake or the file layout changes, so an old cache file is never taken for a new one.
+constexpr uint32_t k_cache_version = 1;
+constexpr char k_cache_magic[8] = {'M', 'R', 'V', 'F', 'O', 'N', 'T', '\0'};
+
+// What a cache file must match: the font file it was baked from and the settings it was baked with.
+struct CacheHeader {
+    char magic[8];
+    uint32_t version, slots, atlas_width, padding;
+    float bake_em;
+    uint32_t width, height;
+    uint64_t font_size;
+    int64_t font_time;
+    float ascent, descent, line_gap;
+    uint32_t kerning_count;
+};
+
+bool same_header(const CacheHeader& a, const CacheHeader& b) {
+    return std::memcmp(a.magic, b.magic, sizeof a.magic) == 0 && a.version == b.version &&
+           a.slots == b.slots && a.atlas_width == b.atlas_width && a.padding == b.padding &&
+           a.bake_em == b.bake_em && a.font_size == b.font_size && a.font_time == b.font_time &&
+           a.kerning_count == b.kerning_count;
+}
+
+CacheHeader expected_header(uint64_t font_size, int64_t font_time) {
+    CacheHeader h{};
+    std::memcpy(h.magic, k_cache_magic, sizeof h.magic);
+    h.version = k_cache_version;
+    h.slots = k_slots;
+    h.atlas_width = k_atlas_width;
+    h.padding = FontAtlas::k_sdf_padding;
+    h.bake_em = FontAtlas::k_bake_em;
+    h.font_size = font_size;
+    h.font_time = font_time;
+    h.kerning_count = k_ascii * k_ascii;
+    return h;
+}
+
+// The cache file for a font: one per font path, so two fonts never take each other's atlas.
+std::string cache_file_for(const std::string& folder, const std::string& font_path) {
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (const char c : font_path)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char name[40];
+    std::snprintf(name, sizeof name, "atlas-%016llx.bin", static_cast<unsigned long long>(hash));
+    return (std::filesystem::path(folder) / name).string();
+}
 
 }  // namespace
 
@@ -47,6 +101,80 @@ uint32_t FontAtlas::next_codepoint(std::string_view s, size_t& i) {
     }
     i += static_cast<size_t>(extra) + 1;
     return cp;
+}
+
+bool FontAtlas::load(const std::string& path, const std::string& cache_folder, std::string& error) {
+    if (cache_folder.empty()) return load(path, error);
+    std::error_code ec;
+    const uint64_t font_size = std::filesystem::file_size(path, ec);
+    const auto font_time = std::filesystem::last_write_time(path, ec);
+    if (ec) return load(path, error);  // unreadable: the bake says why
+    const int64_t stamp = static_cast<int64_t>(font_time.time_since_epoch().count());
+    const std::string file = cache_file_for(cache_folder, path);
+    if (read_cache(file, font_size, stamp)) return true;
+    if (!load(path, error)) return false;
+    write_cache(file, font_size, stamp);
+    return true;
+}
+
+bool FontAtlas::read_cache(const std::string& file, uint64_t font_size, int64_t font_time) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    CacheHeader h{};
+    if (!in.read(reinterpret_cast<char*>(&h), sizeof h) ||
+        !same_header(h, expected_header(font_size, font_time)))
+        return false;
+    if (h.width != k_atlas_width || h.height == 0 || h.height > 4096) return false;
+    std::vector<Glyph> glyphs(k_slots);
+    std::vector<float> kerning(h.kerning_count);
+    std::vector<uint8_t> pixels(static_cast<size_t>(h.width) * h.height);
+    in.read(reinterpret_cast<char*>(glyphs.data()),
+            static_cast<std::streamsize>(glyphs.size() * sizeof(Glyph)));
+    in.read(reinterpret_cast<char*>(kerning.data()),
+            static_cast<std::streamsize>(kerning.size() * sizeof(float)));
+    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    // A short file (a write cut off) or one with bytes to spare is not ours to trust.
+    if (!in || in.peek() != std::ifstream::traits_type::eof()) return false;
+    glyphs_ = std::move(glyphs);
+    ascii_kerning_ = std::move(kerning);
+    pixels_ = std::move(pixels);
+    width_ = static_cast<int>(h.width);
+    height_ = static_cast<int>(h.height);
+    ascent_ = h.ascent;
+    descent_ = h.descent;
+    line_gap_ = h.line_gap;
+    return true;
+}
+
+// Written beside the cache file and renamed over it, so a reader never sees half a file.
+void FontAtlas::write_cache(const std::string& file, uint64_t font_size, int64_t font_time) const {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    const std::string staging = file + ".new-" + std::to_string(::getpid());
+    CacheHeader h = expected_header(font_size, font_time);
+    h.width = static_cast<uint32_t>(width_);
+    h.height = static_cast<uint32_t>(height_);
+    h.ascent = ascent_;
+    h.descent = descent_;
+    h.line_gap = line_gap_;
+    bool written = false;
+    {
+        std::ofstream out(staging, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&h), sizeof h);
+        out.write(reinterpret_cast<const char*>(glyphs_.data()),
+                  static_cast<std::streamsize>(glyphs_.size() * sizeof(Glyph)));
+        out.write(reinterpret_cast<const char*>(ascii_kerning_.data()),
+                  static_cast<std::streamsize>(ascii_kerning_.size() * sizeof(float)));
+        out.write(reinterpret_cast<const char*>(pixels_.data()),
+                  static_cast<std::streamsize>(pixels_.size()));
+        written = static_cast<bool>(out.flush());
+    }
+    if (written) std::filesystem::rename(staging, file, ec);
+    if (!written || ec) {
+        std::filesystem::remove(staging, ec);
+        log::warning("render: the font atlas could not be kept in \"%s\"; it is baked again next time",
+                     file.c_str());
+    }
 }
 
 bool FontAtlas::load(const std::string& path, std::string& error) {

@@ -24,6 +24,10 @@ class FontAtlas {
 
     // Bakes the atlas; false with `error` set when the file cannot be read or is not a font.
     bool load(const std::string& path, std::string& error);
+    // The same, but takes the atlas from `cache_folder` when one baked from this very file (same size and
+    // modification time) with these settings is there, and leaves a freshly baked one there for next
+    // time: baking takes a noticeable part of start-up. An empty folder bakes every time.
+    bool load(const std::string& path, const std::string& cache_folder, std::string& error);
     bool loaded() const { return !pixels_.empty(); }
 
     // The glyph of a code point; '?' stands in for a missing one.
@@ -45,6 +49,8 @@ class FontAtlas {
 
   private:
     static int slot_of(uint32_t codepoint);
+    bool read_cache(const std::string& file, uint64_t font_size, int64_t font_time);
+    void write_cache(const std::string& file, uint64_t font_size, int64_t font_time) const;
 
     std::vector<Glyph> glyphs_;
     std::vector<float> ascii_kerning_;  // 95 x 95 pairs of printable ASCII

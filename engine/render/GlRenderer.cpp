@@ -47,8 +47,13 @@ struct Instance {
     float model[16];
     float color[4];     // linear
     float emission[4];  // linear; w: the local lights that reach it (see draw_camera)
+    float dissolve[4];  // edge colour (linear), amount eaten away (0: whole)
 };
-static_assert(sizeof(Instance) == 24 * sizeof(float));
+static_assert(sizeof(Instance) == 28 * sizeof(float));
+
+// Which draw an instance joins: solid, see-through (blended, after the sky), or dissolving (solid, through
+// the program that cuts it away).
+enum Pass { k_solid = 0, k_see_through = 1, k_dissolving = 2, k_pass_count = 3 };
 
 struct ParticleInstance {
     float pos_size[4];
@@ -66,6 +71,8 @@ struct MeshItem {
     float radius;
     Color color;
     Color emission;
+    float dissolve;
+    Color dissolve_edge;  // linear
 };
 
 struct LocalLight {
@@ -128,9 +135,10 @@ struct ParticleProgram {
     GLuint id = 0;
     GLint view_proj, right, up, camera, fog_color, fog, additive;
 };
-struct DofProgram {
-    GLuint id = 0;
-    GLint color, texel, max_blur;
+struct DofPrograms {
+    GLuint down = 0, wide = 0, compose = 0;
+    GLint down_color, wide_color, wide_texel, wide_radius, compose_color, compose_small, compose_wide,
+        compose_max_blur, compose_small_blur;
 };
 struct UiProgram {
     GLuint id = 0;
@@ -166,14 +174,19 @@ struct GlRenderer::Impl {
     GLuint empty_vao = 0, font_texture = 0;
     GLuint fbo = 0, fbo_color = 0, fbo_depth = 0;
     int fbo_width = 0, fbo_height = 0;
+    // The depth of field's smaller images: half resolution, quarter, and the wide blur at quarter.
+    static constexpr size_t k_half = 0, k_quarter = 1, k_wide = 2;
+    std::array<GLuint, 3> small_fbo{}, small_color{};
+    std::array<int, 3> small_width{}, small_height{};
 
-    SceneProgram scene;
+    SceneProgram scene, scene_dissolve;
     SkyProgram sky;
     ParticleProgram particle;
-    DofProgram dof_program;
+    DofPrograms dof_programs;
     UiProgram ui_shapes, ui_glyphs;
 
     FontAtlas font;
+    std::string font_cache;
     UiBatch ui;
 
     // This frame's gathering.
@@ -194,11 +207,13 @@ struct GlRenderer::Impl {
     std::vector<CanvasEntry> canvas_entries;
     std::vector<const SceneObject*> canvases;
     const HeightFog* fog = nullptr;
+    std::vector<const DepthOfField*> lenses;  // every enabled one on an active object, in creation order
     const DepthOfField* dof = nullptr;
     float lens_focus = 1, lens_aperture = 0;  // this frame's depth of field (aperture 0: none)
+    size_t first_camera = 0;  // cameras before it are covered by one that clears the whole frame
 
     // Per camera, reused.
-    std::array<std::array<std::vector<Instance>, 2>, k_primitive_count> buckets;
+    std::array<std::array<std::vector<Instance>, k_pass_count>, k_primitive_count> buckets;
     std::vector<std::pair<float, int>> depth_order;
     std::vector<Instance> sorted_scratch;
     std::vector<Instance> upload;
@@ -206,12 +221,13 @@ struct GlRenderer::Impl {
     std::vector<ParticleInstance> particles;
 
     // --- set-up ---------------------------------------------------------------------------------------
-    GLuint compile(GLenum kind, const char* body, std::string& error) {
+    // `defines`: lines put between the version line and the body (a program's variant).
+    GLuint compile(GLenum kind, const char* body, const char* defines, std::string& error) {
         const char* header =
             gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
-        const char* parts[2] = {header, body};
+        const char* parts[3] = {header, defines, body};
         GLuint s = gl.CreateShader(kind);
-        gl.ShaderSource(s, 2, parts, nullptr);
+        gl.ShaderSource(s, 3, parts, nullptr);
         gl.CompileShader(s);
         GLint ok = 0;
         gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -225,9 +241,10 @@ struct GlRenderer::Impl {
         return s;
     }
 
-    GLuint link(const char* vs, const char* fs, const char* name, std::string& error) {
-        GLuint v = compile(GL_VERTEX_SHADER, vs, error);
-        GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs, error) : 0;
+    GLuint link(const char* vs, const char* fs, const char* name, std::string& error,
+                const char* defines = "") {
+        GLuint v = compile(GL_VERTEX_SHADER, vs, defines, error);
+        GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs, defines, error) : 0;
         if (!v || !f) {
             if (v) gl.DeleteShader(v);
             error = std::string(name) + " " + error;
@@ -256,28 +273,38 @@ struct GlRenderer::Impl {
     bool make_programs(std::string& error) {
         namespace s = shaders;
         if (!(scene.id = link(s::scene_vs, s::scene_fs, "scene", error))) return false;
+        // A program of its own, so the cut-away's discard never costs the solid draws their early depth test.
+        if (!(scene_dissolve.id =
+                  link(s::scene_vs, s::scene_fs, "dissolving scene", error, "#define DISSOLVE 1\n")))
+            return false;
         if (!(sky.id = link(s::sky_vs, s::sky_fs, "sky", error))) return false;
         if (!(particle.id = link(s::particle_vs, s::particle_fs, "particle", error))) return false;
-        if (!(dof_program.id = link(s::fullscreen_vs, s::dof_fs, "depth of field", error))) return false;
+        DofPrograms& d = dof_programs;
+        if (!(d.down = link(s::fullscreen_vs, s::dof_down_fs, "depth of field (down)", error))) return false;
+        if (!(d.wide = link(s::fullscreen_vs, s::dof_wide_fs, "depth of field (wide)", error))) return false;
+        if (!(d.compose = link(s::fullscreen_vs, s::dof_compose_fs, "depth of field (compose)", error)))
+            return false;
         if (!(ui_shapes.id = link(s::ui_vs, s::ui_shape_fs, "ui shape", error))) return false;
         if (!(ui_glyphs.id = link(s::ui_vs, s::ui_glyph_fs, "ui text", error))) return false;
-        GLuint p = scene.id;
-        scene.view_proj = uniform(p, "u_view_proj");
-        scene.camera = uniform(p, "u_camera");
-        scene.forward = uniform(p, "u_forward");
-        scene.lens = uniform(p, "u_lens");
-        scene.fog_color = uniform(p, "u_fog_color");
-        scene.fog = uniform(p, "u_fog");
-        scene.ambient_up = uniform(p, "u_ambient_up");
-        scene.ambient_down = uniform(p, "u_ambient_down");
-        scene.dir_count = uniform(p, "u_dir_count");
-        scene.dir_to_light = uniform(p, "u_dir_to_light");
-        scene.dir_color = uniform(p, "u_dir_color");
-        scene.light_pos = uniform(p, "u_light_pos");
-        scene.light_color = uniform(p, "u_light_color");
-        scene.light_axis = uniform(p, "u_light_axis");
-        scene.light_inner = uniform(p, "u_light_inner");
-        p = sky.id;
+        for (SceneProgram* sp : {&scene, &scene_dissolve}) {
+            const GLuint q = sp->id;
+            sp->view_proj = uniform(q, "u_view_proj");
+            sp->camera = uniform(q, "u_camera");
+            sp->forward = uniform(q, "u_forward");
+            sp->lens = uniform(q, "u_lens");
+            sp->fog_color = uniform(q, "u_fog_color");
+            sp->fog = uniform(q, "u_fog");
+            sp->ambient_up = uniform(q, "u_ambient_up");
+            sp->ambient_down = uniform(q, "u_ambient_down");
+            sp->dir_count = uniform(q, "u_dir_count");
+            sp->dir_to_light = uniform(q, "u_dir_to_light");
+            sp->dir_color = uniform(q, "u_dir_color");
+            sp->light_pos = uniform(q, "u_light_pos");
+            sp->light_color = uniform(q, "u_light_color");
+            sp->light_axis = uniform(q, "u_light_axis");
+            sp->light_inner = uniform(q, "u_light_inner");
+        }
+        GLuint p = sky.id;
         sky.camera = uniform(p, "u_camera");
         sky.lens = uniform(p, "u_lens");
         sky.fog_color = uniform(p, "u_fog_color");
@@ -299,10 +326,15 @@ struct GlRenderer::Impl {
         particle.fog_color = uniform(p, "u_fog_color");
         particle.fog = uniform(p, "u_fog");
         particle.additive = uniform(p, "u_additive");
-        p = dof_program.id;
-        dof_program.color = uniform(p, "u_color");
-        dof_program.texel = uniform(p, "u_texel");
-        dof_program.max_blur = uniform(p, "u_max_blur");
+        d.down_color = uniform(d.down, "u_color");
+        d.wide_color = uniform(d.wide, "u_color");
+        d.wide_texel = uniform(d.wide, "u_texel");
+        d.wide_radius = uniform(d.wide, "u_radius");
+        d.compose_color = uniform(d.compose, "u_color");
+        d.compose_small = uniform(d.compose, "u_small");
+        d.compose_wide = uniform(d.compose, "u_wide");
+        d.compose_max_blur = uniform(d.compose, "u_max_blur");
+        d.compose_small_blur = uniform(d.compose, "u_small_blur");
         for (UiProgram* u : {&ui_shapes, &ui_glyphs}) {
             u->screen = uniform(u->id, "u_screen");
             u->font = uniform(u->id, "u_font");
@@ -339,7 +371,7 @@ struct GlRenderer::Impl {
                                reinterpret_cast<const void*>(3 * sizeof(float)));
         gl.GenBuffers(1, &instance_vbo);
         gl.BindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-        for (GLuint a = 2; a < 8; ++a) {
+        for (GLuint a = 2; a < 9; ++a) {
             gl.EnableVertexAttribArray(a);
             gl.VertexAttribDivisor(a, 1);
         }
@@ -396,12 +428,7 @@ struct GlRenderer::Impl {
             gl.GenTextures(1, &fbo_color);
             gl.GenTextures(1, &fbo_depth);
         }
-        gl.BindTexture(GL_TEXTURE_2D, fbo_color);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        color_target(fbo_color, width, height);
         gl.BindTexture(GL_TEXTURE_2D, fbo_depth);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT,
                       GL_UNSIGNED_INT, nullptr);
@@ -412,7 +439,20 @@ struct GlRenderer::Impl {
         gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fbo_color, 0);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, fbo_depth, 0);
-        const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        for (size_t i = 0; i < small_fbo.size(); ++i) {
+            const int divisor = i == k_half ? 2 : 4;
+            small_width[i] = std::max((width + divisor - 1) / divisor, 1);
+            small_height[i] = std::max((height + divisor - 1) / divisor, 1);
+            if (!small_fbo[i]) {
+                gl.GenFramebuffers(1, &small_fbo[i]);
+                gl.GenTextures(1, &small_color[i]);
+            }
+            color_target(small_color[i], small_width[i], small_height[i]);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, small_fbo[i]);
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, small_color[i], 0);
+            complete = complete && gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        }
         fbo_width = width;
         fbo_height = height;
         if (!complete) {
@@ -422,12 +462,27 @@ struct GlRenderer::Impl {
         return complete;
     }
 
+    // An RGBA colour texture of that size, filtered linearly (the blur passes read between its texels).
+    void color_target(GLuint texture, int w, int h) {
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+
     void release_fbo() {
         if (!fbo) return;
         gl.DeleteFramebuffers(1, &fbo);
         gl.DeleteTextures(1, &fbo_color);
         gl.DeleteTextures(1, &fbo_depth);
         fbo = fbo_color = fbo_depth = 0;
+        for (size_t i = 0; i < small_fbo.size(); ++i) {
+            if (small_fbo[i]) gl.DeleteFramebuffers(1, &small_fbo[i]);
+            if (small_color[i]) gl.DeleteTextures(1, &small_color[i]);
+            small_fbo[i] = small_color[i] = 0;
+        }
     }
 
     void release() {
@@ -438,7 +493,8 @@ struct GlRenderer::Impl {
         const GLuint arrays[] = {mesh_vao, particle_vao, ui_vao, empty_vao};
         gl.DeleteVertexArrays(static_cast<GLsizei>(std::size(arrays)), arrays);
         gl.DeleteTextures(1, &font_texture);
-        for (GLuint p : {scene.id, sky.id, particle.id, dof_program.id, ui_shapes.id, ui_glyphs.id})
+        for (GLuint p : {scene.id, scene_dissolve.id, sky.id, particle.id, dof_programs.down,
+                         dof_programs.wide, dof_programs.compose, ui_shapes.id, ui_glyphs.id})
             gl.DeleteProgram(p);
         ready = false;
     }
@@ -472,7 +528,10 @@ struct GlRenderer::Impl {
         item.color = to_linear(r.color);
         item.emission = to_linear(r.emission);
         item.transparent = r.color.a < 0.999f;
+        item.dissolve = clamp01(r.dissolve);
+        item.dissolve_edge = to_linear(r.dissolve_edge);
         item.layer = r.object().layer();
+        if (item.dissolve >= 1) return;  // eaten away whole
         if (r.color.a <= 0.001f && r.emission == Color{0, 0, 0, r.emission.a}) return;
         // A wide plane (the ground) goes in tiles, so that each local light costs only where it reaches.
         const float extent = max_axis_scale(item.model) * 10;
@@ -505,6 +564,7 @@ struct GlRenderer::Impl {
         canvas_entries.clear();
         fog = nullptr;
         dof = nullptr;
+        lenses.clear();
         int order = 0;
         for (const SceneObject* o : engine.objects()) {
             if (o->destroyed() || !o->active_in_hierarchy()) continue;
@@ -523,7 +583,7 @@ struct GlRenderer::Impl {
                 } else if (t == t_fog) {
                     if (!fog) fog = static_cast<const HeightFog*>(c.get());
                 } else if (t == t_dof) {
-                    if (!dof) dof = static_cast<const DepthOfField*>(c.get());
+                    lenses.push_back(static_cast<const DepthOfField*>(c.get()));
                 } else if (t == t_canvas) {
                     // A canvas inside another is a root of its own, stacked by its own sort order.
                     canvas_entries.push_back({o, static_cast<const Canvas&>(*c).sort_order, order++});
@@ -533,6 +593,20 @@ struct GlRenderer::Impl {
         std::sort(cameras.begin(), cameras.end(), [](const CameraEntry& a, const CameraEntry& b) {
             return a.camera->depth != b.camera->depth ? a.camera->depth < b.camera->depth : a.order < b.order;
         });
+        // A camera that clears colour hides everything drawn before it: those cameras are not drawn, and a
+        // depth of field on one of them (a view nobody sees) does not apply.
+        first_camera = 0;
+        for (size_t i = 0; i < cameras.size(); ++i)
+            if (cameras[i].camera->clear != "depth") first_camera = i;
+        for (const DepthOfField* lens : lenses) {
+            bool covered = false;
+            for (size_t i = 0; i < first_camera; ++i)
+                covered = covered || &cameras[i].camera->object() == &lens->object();
+            if (!covered) {
+                dof = lens;
+                break;
+            }
+        }
         std::sort(canvas_entries.begin(), canvas_entries.end(),
                   [](const CanvasEntry& a, const CanvasEntry& b) {
                       return a.sort_order != b.sort_order ? a.sort_order < b.sort_order : a.order < b.order;
@@ -543,6 +617,9 @@ struct GlRenderer::Impl {
     }
 
     // --- drawing --------------------------------------------------------------------------------------
+    // Where each primitive's instances of each pass begin in the uploaded instance buffer.
+    using FirstOf = std::array<std::array<size_t, k_pass_count>, k_primitive_count>;
+
     void count_draw(int index_count, int instances) {
         ++stats.draw_calls;
         stats.triangles += index_count / 3 * instances;
@@ -621,6 +698,8 @@ struct GlRenderer::Impl {
                                reinterpret_cast<const void*>(base + offsetof(Instance, color)));
         gl.VertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                reinterpret_cast<const void*>(base + offsetof(Instance, emission)));
+        gl.VertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                               reinterpret_cast<const void*>(base + offsetof(Instance, dissolve)));
     }
 
     template <class T>
@@ -689,32 +768,23 @@ struct GlRenderer::Impl {
                     list |= static_cast<int>(i + 1) << (4 * entries++);
             }
             in.emission[3] = static_cast<float>(list);
-            buckets[static_cast<size_t>(it.primitive)][it.transparent ? 1 : 0].push_back(in);
+            in.dissolve[0] = it.dissolve_edge.r, in.dissolve[1] = it.dissolve_edge.g,
+            in.dissolve[2] = it.dissolve_edge.b, in.dissolve[3] = it.dissolve;
+            const Pass pass = it.dissolve > 0 ? k_dissolving : it.transparent ? k_see_through : k_solid;
+            buckets[static_cast<size_t>(it.primitive)][pass].push_back(in);
         }
         upload.clear();
-        std::array<std::array<size_t, 2>, k_primitive_count> first_of{};
-        for (int pass = 0; pass < 2; ++pass)
+        FirstOf first_of{};
+        for (int pass = 0; pass < k_pass_count; ++pass)
             for (int p = 0; p < k_primitive_count; ++p) {
                 auto& b = buckets[static_cast<size_t>(p)][static_cast<size_t>(pass)];
                 first_of[static_cast<size_t>(p)][static_cast<size_t>(pass)] = upload.size();
-                if (pass == 1 && b.size() > 1) sort_far_to_near(b, eye);
+                if (pass == k_see_through && b.size() > 1) sort_far_to_near(b, eye);
                 upload.insert(upload.end(), b.begin(), b.end());
             }
         gl.BindVertexArray(mesh_vao);
         stream(GL_ARRAY_BUFFER, instance_vbo, instance_capacity, upload);
 
-        gl.UseProgram(scene.id);
-        gl.UniformMatrix4fv(scene.view_proj, 1, GL_FALSE, vp.m);
-        gl.Uniform3f(scene.camera, eye.x, eye.y, eye.z);
-        const Vec3 ahead = rot * Vec3::forward();
-        gl.Uniform3f(scene.forward, ahead.x, ahead.y, ahead.z);
-        gl.Uniform2f(scene.lens, lens_focus, lens_aperture);
-        set_fog(scene.fog_color, scene.fog);
-        gl.Uniform3f(scene.ambient_up, ambient_up.x, ambient_up.y, ambient_up.z);
-        gl.Uniform3f(scene.ambient_down, ambient_down.x, ambient_down.y, ambient_down.z);
-        gl.Uniform1i(scene.dir_count, dir_count);
-        gl.Uniform3fv(scene.dir_to_light, k_max_directional, dir_to);
-        gl.Uniform3fv(scene.dir_color, k_max_directional, dir_color);
         float pos[4 * k_max_local_lights] = {}, col[4 * k_max_local_lights] = {},
                       axis[4 * k_max_local_lights] = {};
         float inner[k_max_local_lights] = {};
@@ -728,10 +798,26 @@ struct GlRenderer::Impl {
             std::memcpy(axis + 4 * i, a4, sizeof a4);
             inner[i] = l.cos_inner;
         }
-        gl.Uniform4fv(scene.light_pos, k_max_local_lights, pos);
-        gl.Uniform4fv(scene.light_color, k_max_local_lights, col);
-        gl.Uniform4fv(scene.light_axis, k_max_local_lights, axis);
-        gl.Uniform1fv(scene.light_inner, k_max_local_lights, inner);
+        const Vec3 ahead = rot * Vec3::forward();
+        // Every scene program gets the same view, lights and fog.
+        auto use_scene_program = [&](const SceneProgram& sp) {
+            gl.UseProgram(sp.id);
+            gl.UniformMatrix4fv(sp.view_proj, 1, GL_FALSE, vp.m);
+            gl.Uniform3f(sp.camera, eye.x, eye.y, eye.z);
+            gl.Uniform3f(sp.forward, ahead.x, ahead.y, ahead.z);
+            gl.Uniform2f(sp.lens, lens_focus, lens_aperture);
+            set_fog(sp.fog_color, sp.fog);
+            gl.Uniform3f(sp.ambient_up, ambient_up.x, ambient_up.y, ambient_up.z);
+            gl.Uniform3f(sp.ambient_down, ambient_down.x, ambient_down.y, ambient_down.z);
+            gl.Uniform1i(sp.dir_count, dir_count);
+            gl.Uniform3fv(sp.dir_to_light, k_max_directional, dir_to);
+            gl.Uniform3fv(sp.dir_color, k_max_directional, dir_color);
+            gl.Uniform4fv(sp.light_pos, k_max_local_lights, pos);
+            gl.Uniform4fv(sp.light_color, k_max_local_lights, col);
+            gl.Uniform4fv(sp.light_axis, k_max_local_lights, axis);
+            gl.Uniform1fv(sp.light_inner, k_max_local_lights, inner);
+        };
+        use_scene_program(scene);
 
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
@@ -744,13 +830,22 @@ struct GlRenderer::Impl {
                                                       Primitive::sphere, Primitive::capsule,  Primitive::quad,
                                                       Primitive::plane};
         for (Primitive p : k_solid_order)
-            draw_bucket(p, 0, first_of);
+            draw_bucket(p, k_solid, first_of);
+
+        bool any_dissolving = false;
+        for (const auto& per : buckets)
+            any_dissolving |= !per[k_dissolving].empty();
+        if (any_dissolving) {
+            use_scene_program(scene_dissolve);
+            for (Primitive p : k_solid_order)
+                draw_bucket(p, k_dissolving, first_of);
+        }
 
         if (sky_mode) draw_sky(cam, eye, rot, aspect, moon_dir, moon_color);
 
         bool any_transparent = false;
         for (const auto& per : buckets)
-            any_transparent |= !per[1].empty();
+            any_transparent |= !per[k_see_through].empty();
         if (any_transparent) {
             gl.BindVertexArray(mesh_vao);
             gl.UseProgram(scene.id);
@@ -759,7 +854,7 @@ struct GlRenderer::Impl {
             gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
             gl.DepthMask(GL_FALSE);
             for (int p = 0; p < k_primitive_count; ++p)
-                draw_bucket(static_cast<Primitive>(p), 1, first_of);
+                draw_bucket(static_cast<Primitive>(p), k_see_through, first_of);
             gl.DepthMask(GL_TRUE);
         }
 
@@ -779,8 +874,7 @@ struct GlRenderer::Impl {
         b.swap(sorted_scratch);
     }
 
-    void draw_bucket(Primitive p, int pass,
-                     const std::array<std::array<size_t, 2>, k_primitive_count>& first_of) {
+    void draw_bucket(Primitive p, int pass, const FirstOf& first_of) {
         const auto& b = buckets[static_cast<size_t>(p)][static_cast<size_t>(pass)];
         if (b.empty()) return;
         const Range& r = ranges[static_cast<size_t>(p)];
@@ -879,21 +973,54 @@ struct GlRenderer::Impl {
         gl.Enable(GL_CULL_FACE);
     }
 
+    // One pass into small image `into`.
+    void small_pass(size_t into) {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, small_fbo[into]);
+        gl.Viewport(0, 0, small_width[into], small_height[into]);
+        gl.DrawArrays(GL_TRIANGLES, 0, 3);
+        count_draw(3, 1);
+    }
+
     void draw_depth_of_field(GLint target) {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-        gl.Viewport(0, 0, width, height);
+        const DofPrograms& d = dof_programs;
+        constexpr float k_small_blur = 1;  // pixels the half-resolution image spans
+        const float max_blur = std::max(dof->max_blur, 0.0f) * static_cast<float>(height) / 720.0f;
         gl.Disable(GL_DEPTH_TEST);
         gl.Disable(GL_BLEND);
         gl.Disable(GL_CULL_FACE);
-        gl.UseProgram(dof_program.id);
         gl.BindVertexArray(empty_vao);
         gl.ActiveTexture(GL_TEXTURE0);
+
+        gl.UseProgram(d.down);
+        gl.Uniform1i(d.down_color, 0);
         gl.BindTexture(GL_TEXTURE_2D, fbo_color);
-        gl.GenerateMipmap(GL_TEXTURE_2D);
-        gl.Uniform1i(dof_program.color, 0);
-        gl.Uniform2f(dof_program.texel, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
-        gl.Uniform1f(dof_program.max_blur,
-                     std::max(dof->max_blur, 0.0f) * static_cast<float>(height) / 720.0f);
+        small_pass(k_half);
+        gl.BindTexture(GL_TEXTURE_2D, small_color[k_half]);
+        small_pass(k_quarter);
+
+        gl.UseProgram(d.wide);
+        gl.Uniform1i(d.wide_color, 0);
+        gl.Uniform2f(d.wide_texel, 1.0f / static_cast<float>(small_width[k_quarter]),
+                     1.0f / static_cast<float>(small_height[k_quarter]));
+        // The ring's radius in quarter-resolution texels, on top of the 2 pixels the quarter image spans.
+        gl.Uniform1f(d.wide_radius, std::max((max_blur - 2) * 0.25f, 0.5f));
+        gl.BindTexture(GL_TEXTURE_2D, small_color[k_quarter]);
+        small_pass(k_wide);
+
+        gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        gl.Viewport(0, 0, width, height);
+        gl.UseProgram(d.compose);
+        gl.BindTexture(GL_TEXTURE_2D, fbo_color);
+        gl.ActiveTexture(GL_TEXTURE1);
+        gl.BindTexture(GL_TEXTURE_2D, small_color[k_half]);
+        gl.ActiveTexture(GL_TEXTURE2);
+        gl.BindTexture(GL_TEXTURE_2D, small_color[k_wide]);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.Uniform1i(d.compose_color, 0);
+        gl.Uniform1i(d.compose_small, 1);
+        gl.Uniform1i(d.compose_wide, 2);
+        gl.Uniform1f(d.compose_max_blur, max_blur);
+        gl.Uniform1f(d.compose_small_blur, k_small_blur);
         gl.DrawArrays(GL_TRIANGLES, 0, 3);
         count_draw(3, 1);
     }
@@ -956,8 +1083,8 @@ struct GlRenderer::Impl {
             gl.ClearColor(0, 0, 0, 1);
             gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
-        for (size_t i = 0; i < cameras.size(); ++i)
-            draw_camera(*cameras[i].camera, i == 0);
+        for (size_t i = first_camera; i < cameras.size(); ++i)
+            draw_camera(*cameras[i].camera, i == first_camera);
         if (use_dof) draw_depth_of_field(target);
         draw_ui();
         gl.BindVertexArray(0);
@@ -984,7 +1111,7 @@ bool GlRenderer::init(GetProcAddress get_proc, bool gles, std::string& error) {
     m.gles = gles;
     if (!m.make_programs(error)) return false;
     std::string font_error;
-    if (!m.font.load(k_font_path, font_error))
+    if (!m.font.load(k_font_path, m.font_cache, font_error))
         log::error("render: %s; text will not show", font_error.c_str());
     m.make_meshes();
     m.make_font_texture();
@@ -1002,6 +1129,10 @@ bool GlRenderer::init(GetProcAddress get_proc, bool gles, std::string& error) {
     }
     m.ready = true;
     return true;
+}
+
+void GlRenderer::set_font_cache(std::string folder) {
+    impl_->font_cache = std::move(folder);
 }
 
 void GlRenderer::resize(int width, int height) {

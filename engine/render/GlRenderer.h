@@ -27,6 +27,8 @@ class GlRenderer : public EngineService {
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
+    // Where the baked font atlas is kept between runs (before init(); empty, the default: baked each time).
+    void set_font_cache(std::string folder);
     // Loads the GL functions and makes shaders, meshes, the font atlas. The caller's context must be
     // current. `gles`: an ES 3.0 context (else desktop GL 3.3 core). False with `error` set on failure.
     bool init(GetProcAddress get_proc, bool gles, std::string& error);

@@ -49,6 +49,11 @@ out vec3 v_normal;
 out vec4 v_color;
 out vec3 v_emission;
 flat out int v_lights;
+#ifdef DISSOLVE
+layout(location = 8) in vec4 i_dissolve;
+out vec3 v_local;
+flat out vec4 v_dissolve;
+#endif
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     vec4 world = model * vec4(a_position, 1.0);
@@ -60,6 +65,10 @@ void main() {
     v_color = i_color;
     v_emission = i_emission.rgb;
     v_lights = int(i_emission.w + 0.5);
+#ifdef DISSOLVE
+    v_local = a_position;  // the pattern sticks to the body as it moves
+    v_dissolve = i_dissolve;
+#endif
     gl_Position = u_view_proj * world;
 }
 )";
@@ -80,6 +89,25 @@ uniform vec4 u_light_pos[8];    // position, 1 / range^2
 uniform vec4 u_light_color[8];  // colour x intensity, 1 for a spot light
 uniform vec4 u_light_axis[8];   // spot direction, cos of the outer half-angle
 uniform float u_light_inner[8]; // cos of the inner half-angle
+#ifdef DISSOLVE
+in vec3 v_local;
+flat in vec4 v_dissolve;  // edge colour (linear), amount eaten away
+float hash3(vec3 p) {
+    p = fract(p * 0.1031);
+    p += dot(p, p.zyx + 31.32);
+    return fract((p.x + p.y) * p.z);
+}
+float noise3(vec3 p) {
+    vec3 i = floor(p);
+    vec3 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    float a = mix(hash3(i), hash3(i + vec3(1.0, 0.0, 0.0)), f.x);
+    float b = mix(hash3(i + vec3(0.0, 1.0, 0.0)), hash3(i + vec3(1.0, 1.0, 0.0)), f.x);
+    float c = mix(hash3(i + vec3(0.0, 0.0, 1.0)), hash3(i + vec3(1.0, 0.0, 1.0)), f.x);
+    float d = mix(hash3(i + vec3(0.0, 1.0, 1.0)), hash3(i + vec3(1.0)), f.x);
+    return mix(mix(a, b, f.y), mix(c, d, f.y), f.z);
+}
+#endif
 float hash2(vec2 p) {
     vec3 q = fract(vec3(p.xyx) * 0.1031);
     q += dot(q, q.yzx + 33.33);
@@ -94,6 +122,12 @@ float noise2(vec2 p) {
     return mix(bottom, top, f.y);
 }
 void main() {
+#ifdef DISSOLVE
+    // Value noise gathers round one half: spread it back over 0..1 so the amount reads as the share gone.
+    float grain = noise3(v_local * 4.0) * 0.6 + noise3(v_local * 11.0) * 0.4;
+    float left = clamp((grain - 0.5) * 2.2 + 0.5, 0.0, 1.0) - v_dissolve.w;
+    if (left < 0.0) discard;
+#endif
     vec3 n = normalize(v_normal);
     // Plain colours look like a test card: blotches in world space give ground, walls and bark some life.
     vec2 q = abs(n.y) > 0.7 ? v_world.xz : vec2(v_world.x + v_world.z, v_world.y);
@@ -121,10 +155,17 @@ void main() {
         light += u_light_color[i].rgb * (cone * window * window / (1.0 + 8.0 * r2) * max(dot(n, l), 0.0));
     }
     vec3 c = albedo * light + v_emission;
+#ifdef DISSOLVE
+    c = mix(c, v_dissolve.rgb * 3.0, 1.0 - smoothstep(0.0, 0.14, left));  // the glowing rim of what is left
+#endif
     c = mix(c, u_fog_color.rgb, fog_amount(v_world));
     // Solid surfaces leave their blur (0 in focus .. 1) in alpha for the depth-of-field pass.
     float blur = blur_at(dot(v_world - u_camera, u_forward));
+#ifdef DISSOLVE
+    o_color = vec4(encode(c), blur);  // drawn solid
+#else
     o_color = vec4(encode(c), v_color.a < 0.999 ? v_color.a : blur);
+#endif
 }
 )";
 
@@ -223,25 +264,59 @@ void main() {
 }
 )";
 
-// The blur of each pixel is in its alpha (the scene wrote it); the blurred colour comes from the frame's
-// mipmaps, at the level whose texels are as wide as the blur: three reads a pixel, far cheaper than
-// gathering taps, which a software renderer pays dearly for. The mipmapped alpha says how much of the
-// neighbourhood is itself out of focus, so that sharp things do not glow into a blurred background.
-const char* const dof_fs = R"(
+// Depth of field in four passes, three of them at half or quarter resolution, so a software renderer (and
+// a phone) pays for few reads over few pixels. The scene left each pixel's blur (0 in focus .. 1) in its
+// alpha. Down: one bilinear read between four texels halves the image (run twice: half, then quarter
+// resolution), carrying the neighbourhood's mean blur in its alpha.
+const char* const dof_down_fs = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_color;
-uniform vec2 u_texel;
-uniform float u_max_blur;
 void main() {
-    vec4 sharp = textureLod(u_color, v_uv, 0.0);
+    o_color = texture(u_color, v_uv);
+}
+)";
+
+// Wide: the quarter image spread over a ring of eight bilinear reads, as wide as the largest blur.
+const char* const dof_wide_fs = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_color;
+uniform vec2 u_texel;    // of the quarter-resolution image
+uniform float u_radius;  // quarter-resolution texels
+void main() {
+    vec4 sum = texture(u_color, v_uv);
+    const float d = 0.70710678;
+    vec2 r = u_texel * u_radius;
+    sum += texture(u_color, v_uv + vec2(r.x, 0.0)) + texture(u_color, v_uv - vec2(r.x, 0.0));
+    sum += texture(u_color, v_uv + vec2(0.0, r.y)) + texture(u_color, v_uv - vec2(0.0, r.y));
+    sum += texture(u_color, v_uv + r * d) + texture(u_color, v_uv - r * d);
+    sum += texture(u_color, v_uv + vec2(r.x, -r.y) * d) + texture(u_color, v_uv + vec2(-r.x, r.y) * d);
+    o_color = sum / 9.0;
+}
+)";
+
+// Compose, at full resolution: each pixel between sharp, the half-resolution image (a blur of about a
+// pixel) and the wide one by its own blur. The wide image's alpha says how much of the neighbourhood is
+// itself out of focus, so that sharp things do not glow into a blurred background.
+const char* const dof_compose_fs = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_color;
+uniform sampler2D u_small;
+uniform sampler2D u_wide;
+uniform float u_max_blur;    // pixels
+uniform float u_small_blur;  // pixels the half-resolution image spans
+void main() {
+    vec4 sharp = texelFetch(u_color, ivec2(gl_FragCoord.xy), 0);
+    vec4 small = texture(u_small, v_uv);
+    vec4 wide = texture(u_wide, v_uv);
     float r = u_max_blur * sharp.a;
-    float lod = log2(max(r, 1.0));
-    // Two samples half a texel apart at that level soften the blocks a single one would show.
-    vec2 o = u_texel * (0.5 * exp2(lod));
-    vec4 b = 0.5 * (textureLod(u_color, v_uv + o, lod) + textureLod(u_color, v_uv - o, lod));
-    float k = clamp(r - 0.5, 0.0, 1.0) * smoothstep(0.5, 1.0, b.a / max(sharp.a, 1e-3));
-    o_color = vec4(mix(sharp.rgb, b.rgb, k), 1.0);
+    vec3 blurred = r < u_small_blur
+        ? mix(sharp.rgb, small.rgb, r / u_small_blur)
+        : mix(small.rgb, wide.rgb, clamp((r - u_small_blur) / max(u_max_blur - u_small_blur, 1e-3), 0.0, 1.0));
+    float k = clamp(r - 0.5, 0.0, 1.0) * smoothstep(0.5, 1.0, wide.a / max(sharp.a, 1e-3));
+    o_color = vec4(mix(sharp.rgb, blurred, k), 1.0);
 }
 )";
 

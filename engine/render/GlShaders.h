@@ -15,7 +15,9 @@ extern const char* const particle_vs;
 extern const char* const particle_fs;
 // The depth-of-field pass over the finished frame.
 extern const char* const fullscreen_vs;
-extern const char* const dof_fs;
+extern const char* const dof_down_fs;
+extern const char* const dof_wide_fs;
+extern const char* const dof_compose_fs;
 // Canvas quads: shapes with fills, and text from the distance-field atlas.
 extern const char* const ui_vs;
 extern const char* const ui_shape_fs;

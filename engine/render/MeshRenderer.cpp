@@ -10,7 +10,9 @@ void MeshRenderer::reflect(TypeBuilder<MeshRenderer>& t) {
         .field("color", &MeshRenderer::color)
         .field("emission", &MeshRenderer::emission)
         .field("center", &MeshRenderer::center)
-        .field("size", &MeshRenderer::size);
+        .field("size", &MeshRenderer::size)
+        .field("dissolve", &MeshRenderer::dissolve)
+        .field("dissolve_edge", &MeshRenderer::dissolve_edge);
 }
 
 Mat4 MeshRenderer::world_matrix() const {

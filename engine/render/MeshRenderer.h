@@ -22,6 +22,10 @@ class MeshRenderer : public Component {
     // The primitive is scaled by `size` and moved by `center`, in the object's own space (as colliders are).
     Vec3 center;
     Vec3 size{1, 1, 1};
+    // 0 whole .. 1 gone: eaten away in a noise pattern with a glowing edge (a Dissolve drives it). A
+    // dissolving renderer draws as a solid one, whatever its alpha.
+    float dissolve = 0;
+    Color dissolve_edge{1, 0.45f, 0.12f, 1};  // sRGB
 
     // The primitive `mesh` names; false for an unknown name.
     bool primitive(render::Primitive& out) const { return render::primitive_from_name(mesh, out); }

@@ -4,8 +4,10 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DepthOfField.h"
+#include "engine/render/Dissolve.h"
 #include "engine/render/HeightFog.h"
 #include "engine/render/Light.h"
+#include "engine/render/Lightning.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 
@@ -20,6 +22,8 @@ void register_render_types() {
     r.add<ParticleSystem>("ParticleSystem");
     r.add<HeightFog>("HeightFog");
     r.add<DepthOfField>("DepthOfField");
+    r.add<Lightning>("Lightning");
+    r.add<Dissolve>("Dissolve");
 }
 
 }  // namespace engine

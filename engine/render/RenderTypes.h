@@ -1,5 +1,5 @@
 // Registers the rendering component types: Camera, Light, MeshRenderer, ParticleSystem, HeightFog,
-// DepthOfField.
+// DepthOfField, Lightning, Dissolve.
 #pragma once
 
 namespace engine {

@@ -1,6 +1,6 @@
 // Walking the canvases into quads: images with their sprite shape and fill, and text laid out in lines
 // (broken at '\n' and wrapped at word gaps to the rect's width), aligned left, centre or right and centred
-// vertically in the rect.
+// vertically in the rect; a text's layout is kept while nothing it depends on changes.
 #include "engine/render/UiBatch.h"
 
 #include <cmath>
@@ -49,7 +49,11 @@ void UiBatch::build(const std::vector<const SceneObject*>& canvases, Vec2 screen
                     const FontAtlas* font) {
     vertices_.clear();
     runs_.clear();
-    font_ = font && font->loaded() ? font : nullptr;
+    next_layout_ = 0;
+    texts_laid_out_ = 0;
+    const FontAtlas* usable = font && font->loaded() ? font : nullptr;
+    if (usable != font_) layouts_.clear();
+    font_ = usable;
     screen_ = screen_size;
     const Rect screen{0, 0, screen_size.x, screen_size.y};
     for (const SceneObject* c : canvases)
@@ -146,16 +150,34 @@ void UiBatch::add_text(const Text& text, const Rect& r, float scale) {
     const Color c = text.color();
     if (!font_ || text.text.empty() || c.a <= 0.002f || text.font_size <= 0) return;
     const float px = text.font_size * scale;
+    if (next_layout_ == layouts_.size()) layouts_.emplace_back();
+    TextLayout& layout = layouts_[next_layout_++];
+    if (layout.px != px || !(layout.rect == r) || layout.content != text.text ||
+        layout.alignment != text.alignment) {
+        lay_out(text, r, px, layout);
+        ++texts_laid_out_;
+    }
+    const float em = px / FontAtlas::k_bake_em;
+    // The outline shows at sizes where it stays a thin edge; on tiny text it would swallow the glyphs.
+    const float halo = std::clamp((px - 8) / 8, 0.0f, 1.0f) * 0.65f;
+    // The field falls by 128 / padding / 255 per atlas texel; a screen pixel spans 1 / em texels.
+    const float softness = std::min(0.5f, 0.6f * 128.0f / FontAtlas::k_sdf_padding / 255.0f / em);
+    for (const GlyphQuad& g : layout.glyphs)
+        quad(g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, c, UiShape::glyph, 0, 1, halo, softness);
+}
+
+void UiBatch::lay_out(const Text& text, const Rect& r, float px, TextLayout& out) {
+    out.content = text.text;
+    out.px = px;
+    out.rect = r;
+    out.alignment = text.alignment;
+    out.glyphs.clear();
     const float em = px / FontAtlas::k_bake_em;
     layout_lines(text, px, r.w);
     const float line_h = font_->line_height() * em;
     const float block_h = line_h * static_cast<float>(lines_.size());
     // The first baseline: the block centred on the rect, each line's ascent above its baseline.
     float baseline = r.y + (r.h - block_h) * 0.5f + font_->ascent() * em;
-    // The outline shows at sizes where it stays a thin edge; on tiny text it would swallow the glyphs.
-    const float halo = std::clamp((px - 8) / 8, 0.0f, 1.0f) * 0.65f;
-    // The field falls by 128 / padding / 255 per atlas texel; a screen pixel spans 1 / em texels.
-    const float softness = std::min(0.5f, 0.6f * 128.0f / FontAtlas::k_sdf_padding / 255.0f / em);
     const std::string_view s = text.text;
     for (const Line& line : lines_) {
         float x = r.x;
@@ -171,8 +193,8 @@ void UiBatch::add_text(const Text& text, const Rect& r, float scale) {
             x += font_->kerning(prev, cp) * em;
             const Glyph& g = font_->glyph(cp);
             if (g.x1 > g.x0)
-                quad(x + g.x0 * em, y + g.y0 * em, x + g.x1 * em, y + g.y1 * em, g.u0, g.v0, g.u1, g.v1, c,
-                     UiShape::glyph, 0, 1, halo, softness);
+                out.glyphs.push_back(
+                    {x + g.x0 * em, y + g.y0 * em, x + g.x1 * em, y + g.y1 * em, g.u0, g.v0, g.u1, g.v1});
             x += g.advance * em;
             prev = cp;
         }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -53,10 +54,13 @@ class UiBatch {
   public:
     // Rebuilds the list for the given canvases (already in drawing order, a canvas inside another among
     // them) on a screen of that size.
+    // A text whose content, size, alignment and rect are as in the last build keeps its laid-out glyphs.
     void build(const std::vector<const SceneObject*>& canvases, Vec2 screen_size, const FontAtlas* font);
     const std::vector<UiVertex>& vertices() const { return vertices_; }
     const std::vector<UiRun>& runs() const { return runs_; }
     int quad_count() const { return static_cast<int>(vertices_.size() / 4); }
+    // How many texts the last build laid out afresh (the rest kept their layout).
+    int texts_laid_out() const { return texts_laid_out_; }
 
     // The colour a widget's image is drawn in: a pressed button darker, a button that is not interactable
     // greyed out.
@@ -67,6 +71,18 @@ class UiBatch {
         size_t begin, end;
         float width;
     };
+    struct GlyphQuad {
+        float x0, y0, x1, y1, u0, v0, u1, v1;
+    };
+    // One text's glyphs in screen pixels, and all they were laid out from. Texts are met in the same order
+    // frame after frame, so the n-th text of a build looks at the n-th entry.
+    struct TextLayout {
+        std::string content;
+        float px = 0;
+        Rect rect;
+        std::string alignment;
+        std::vector<GlyphQuad> glyphs;
+    };
 
     void walk(const SceneObject& object, const Rect& parent, float scale);
     void add_image(const Image& image, const Rect& rect);
@@ -74,10 +90,14 @@ class UiBatch {
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c,
               UiShape shape, int fill_method, float fill_amount, float halo, float softness = 0);
     void layout_lines(const Text& text, float px, float max_width);
+    void lay_out(const Text& text, const Rect& rect, float px, TextLayout& out);
 
     std::vector<UiVertex> vertices_;
     std::vector<UiRun> runs_;
     std::vector<Line> lines_;
+    std::vector<TextLayout> layouts_;
+    size_t next_layout_ = 0;
+    int texts_laid_out_ = 0;
     const FontAtlas* font_ = nullptr;
     Vec2 screen_;
 };

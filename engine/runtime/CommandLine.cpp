@@ -2,18 +2,57 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
-#include "engine/headless/ScenarioRunner.h"
+#include "engine/ads/AdSettings.h"
+#include "engine/platform/Controls.h"
 #include "engine/platform/PlatformSettings.h"
 
 namespace engine::runtime {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// A day of game time: more is a typing mistake, and would keep the machine busy for hours.
+constexpr double k_max_game_seconds = 86400;
+
 template <class T>
 bool parse_whole(std::string_view text, T& out) {
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && p == text.data() + text.size();
+}
+
+// Where a path of the command line would be read or written, that folder must be there: the game makes
+// no folder but the player's own data folder, so a mistyped one fails now instead of after play.
+std::string missing_folder(const char* option, const std::string& path) {
+    if (path.empty()) return {};
+    const fs::path folder = fs::path(path).parent_path();
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec)) return {};
+    return std::string(option) + " " + path + ": there is no folder \"" + folder.string() + "\"";
+}
+
+std::string check_paths(const Options& o) {
+    if (!o.data_dir.empty()) {
+        std::error_code ec;
+        if (!fs::is_directory(o.data_dir, ec))
+            return "--data \"" + o.data_dir + "\": there is no such folder";
+        if (!fs::is_regular_file(fs::path(o.data_dir) / "scenes" / "build.json", ec))
+            return "--data \"" + o.data_dir +
+                   "\": it holds no scenes/build.json (the game's data folder does)";
+    }
+    const struct {
+        const char* option;
+        const std::string& path;
+    } paths[] = {{"--store", o.store_path},
+                 {"--record", o.record},
+                 {"--screenshot", o.screenshot},
+                 {"--script", o.script},
+                 {"--scene-file", o.scene_file}};
+    for (const auto& p : paths)
+        if (std::string e = missing_folder(p.option, p.path); !e.empty()) return e;
+    return {};
 }
 
 }  // namespace
@@ -43,6 +82,8 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
             o.help = true;
         } else if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--fullscreen") {
+            o.fullscreen = true;
         } else if (arg == "--check-scenes") {
             o.check_scenes = true;
         } else if (arg == "--scene") {
@@ -75,11 +116,9 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
         } else if (arg == "--seconds") {
             if (!value(v)) return result;
             if (!parse_whole(v, o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0 ||
-                o.seconds > headless::ScenarioRunner::k_max_wait_seconds) {
-                result.error =
-                    "--seconds takes a number from 0 to " +
-                    std::to_string(static_cast<long long>(headless::ScenarioRunner::k_max_wait_seconds)) +
-                    ", got \"" + std::string(v) + "\"";
+                o.seconds > k_max_game_seconds) {
+                result.error = "--seconds takes a number of seconds from 0 to 86400 (a day), got \"" +
+                               std::string(v) + "\"";
                 return result;
             }
         } else if (arg == "--screenshot") {
@@ -88,8 +127,9 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
         } else if (arg == "--at") {
             if (!value(v)) return result;
             at_given = true;
-            if (!parse_whole(v, o.at) || !std::isfinite(o.at) || o.at < 0) {
-                result.error = "--at takes a number of seconds 0 or more, got \"" + std::string(v) + "\"";
+            if (!parse_whole(v, o.at) || !std::isfinite(o.at) || o.at < 0 || o.at > k_max_game_seconds) {
+                result.error =
+                    "--at takes a number of seconds from 0 to 86400 (a day), got \"" + std::string(v) + "\"";
                 return result;
             }
         } else if (arg == "--record") {
@@ -104,6 +144,18 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
                 return result;
             }
             o.platform = v;
+        } else if (arg == "--ads") {
+            if (!value(v)) return result;
+            ads::AdSettings scratch;
+            std::string why;
+            if (!ads::parse_ad_setting(v, scratch, why)) {
+                result.error = "--ads \"" + std::string(v) + "\": " + why;
+                return result;
+            }
+            o.ads.emplace_back(v);
+        } else if (arg == "--ads-file") {
+            if (!value(v)) return result;
+            o.ads_file = v;
         } else if (arg == "--width" || arg == "--height") {
             if (!value(v)) return result;
             int& size = arg == "--width" ? o.width : o.height;
@@ -121,6 +173,8 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
         result.error = "--scene and --scene-file cannot be used together";
     else if (o.headless && !o.screenshot.empty())
         result.error = "--screenshot needs the window: leave out --headless";
+    else if (o.headless && o.fullscreen)
+        result.error = "--fullscreen needs the window: leave out --headless";
     else if (o.headless && !o.record.empty())
         result.error = "--record records windowed play: leave out --headless";
     else if (!o.record.empty() && (!o.script.empty() || !o.screenshot.empty()))
@@ -129,6 +183,8 @@ ParsedOptions parse_command_line(const std::vector<std::string_view>& args) {
         result.error = "--at goes with --screenshot";
     else if (at_given && !o.script.empty())
         result.error = "--at and --script cannot be used together (the scenario decides)";
+    else
+        result.error = check_paths(o);
     return result;
 }
 
@@ -138,12 +194,11 @@ std::string usage_text(std::string_view program) {
            " [options]\n"
            "\n"
            "  --headless            run without a window or sound (default: the window)\n"
-           "  --scene NAME|INDEX    start in this scene of the build list (default: the first; windowed:\n"
-           "                        \"Level 2\" for now)\n"
+           "  --scene NAME|INDEX    start in this scene of the build list (default: the first, the menu)\n"
            "  --scene-file PATH     start in any scene file instead\n"
            "  --script FILE         play a scenario; exit 1 when it fails (in the window: then play on)\n"
-           "  --seconds S           headless, without a script: play S game seconds, then print the state\n"
-           "                        (default 10)\n"
+           "  --seconds S           headless, without a script: play S game seconds (at most a day), then\n"
+           "                        print the state (default 10)\n"
            "  --store PATH          the progress store file (default: the player's own; headless: in "
            "memory)\n"
            "  --seed N              seed of the game's random numbers (default 1)\n"
@@ -157,9 +212,19 @@ std::string usage_text(std::string_view program) {
            "end)\n"
            "  --record FILE         write the windowed play as a scenario that replays it headless\n"
            "  --platform NAME       android (default), iphone, windows-editor or other\n"
+           "  --ads \"SETTING\"       how the simulated ad networks behave, e.g. --ads \"fill 0\" --ads "
+           "\"rewarded\n"
+           "                        skip\"; repeatable, applied in order (the settings are listed in\n"
+           "                        engine/ads/AdSettings.h). \"online 0\" takes the whole device offline.\n"
+           "                        Without any: online, both networks fill after a short wait\n"
+           "  --ads-file FILE       the same settings from a file, one a line, applied before any --ads\n"
            "  --width N, --height N the window's size (default 1280 x 720)\n"
+           "  --fullscreen          play on the whole screen (F11 or Alt+Enter switch while playing)\n"
            "  --check-scenes        validate the build list, every scene and every template, then exit\n"
-           "  --help                this text\n";
+           "  --help                this text\n"
+           "\n"
+           "controls in the window (touches and the mouse work the on-screen controls too):\n" +
+           platform::controls_text();
 }
 
 }  // namespace engine::runtime

@@ -25,8 +25,12 @@ struct Options {
     double at = 1;           // --at S: game seconds played before the screenshot (without a script)
     std::string record;      // --record FILE: write the player's input as a scenario
     std::string platform;    // --platform NAME: android (default), iphone, windows-editor, other
-    int width = 1280;        // --width N, --height N: the window's size
+    // The simulated ad networks: --ads-file FILE (a settings file), then every --ads "SETTING" in order.
+    std::string ads_file;
+    std::vector<std::string> ads;
+    int width = 1280;  // --width N, --height N: the window's size
     int height = 720;
+    bool fullscreen = false;  // --fullscreen: the whole screen (F11 or Alt+Enter switch while playing)
 };
 
 struct ParsedOptions {
@@ -34,7 +38,8 @@ struct ParsedOptions {
     std::string error;  // empty when the command line was understood
 };
 
-// `args` are the arguments after the program name.
+// `args` are the arguments after the program name. Besides the words and numbers it checks the paths: a
+// --data folder must hold the game's scenes, and every other path must lie in a folder that is there.
 ParsedOptions parse_command_line(const std::vector<std::string_view>& args);
 std::string usage_text(std::string_view program);
 

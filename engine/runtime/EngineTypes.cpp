@@ -1,7 +1,6 @@
 // The list of engine component types, registered once at start-up before any game type.
 #include "engine/runtime/EngineTypes.h"
 
-#include "engine/ads/AdControl.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/TypeRegistry.h"
@@ -29,7 +28,6 @@ void register_engine_types() {
     register_audio_types();
     register_effects_types();
     register_render_types();
-    ads::register_ad_types();
 }
 
 }  // namespace engine

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
+#include "engine/ads/AdSimulation.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/ClipLibrary.h"
 #include "engine/audio/SoundSynth.h"
@@ -25,20 +28,45 @@ namespace fs = std::filesystem;
 using headless::RunnerOptions;
 using headless::ScenarioRunner;
 
-bool first_scene(const Options& options, const SceneManager& scenes, std::string_view fallback,
-                 SceneEntry& out, std::ostream& err) {
+bool configure_ads(const Options& options, ServiceSet& services, std::ostream& err) {
+    ads::AdSettings& settings = services.ads().settings();
+    std::string error;
+    if (!options.ads_file.empty()) {
+        std::ifstream in(options.ads_file, std::ios::binary);
+        if (!in) {
+            err << "error: " << options.ads_file << ": cannot open the ad settings file\n";
+            return false;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!ads::parse_ad_settings_text(text.str(), settings, error)) {
+            err << "error: " << options.ads_file << ": " << error << "\n";
+            return false;
+        }
+    }
+    // Each was checked when the command line was read.
+    for (const std::string& setting : options.ads)
+        if (!ads::parse_ad_setting(setting, settings, error)) {
+            err << "error: --ads \"" << setting << "\": " << error << "\n";
+            return false;
+        }
+    services.set_online(settings.online);
+    return true;
+}
+
+bool first_scene(const Options& options, const SceneManager& scenes, SceneEntry& out, std::ostream& err) {
     if (!options.scene_file.empty()) {
         out = SceneEntry{-1, fs::path(options.scene_file).stem().string(), options.scene_file};
         return true;
     }
-    const std::string wanted = options.scene.empty() ? std::string(fallback) : options.scene;
+    const std::string& wanted = options.scene;
     const SceneEntry* e = nullptr;
     if (!wanted.empty()) {
         e = scenes.entry(wanted);
         if (!e && wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() < 9)
             e = scenes.entry(std::stoi(wanted));
     }
-    if (!e && options.scene.empty()) {
+    if (!e && wanted.empty()) {
         if (scenes.build_list().empty()) {
             err << "error: the build list has no scenes\n";
             return false;
@@ -46,23 +74,60 @@ bool first_scene(const Options& options, const SceneManager& scenes, std::string
         e = &scenes.build_list().front();
     }
     if (!e) {
-        err << "error: no scene \"" << wanted << "\" in the build list\n";
+        err << "error: no scene \"" << wanted << "\" in the build list";
+        const char* between = ", which has: ";
+        for (const SceneEntry& listed : scenes.build_list()) {
+            err << between << listed.build_index << " \"" << listed.name << "\"";
+            between = ", ";
+        }
+        err << (scenes.build_list().empty() ? ", which is empty\n" : "\n");
         return false;
     }
     out = *e;
     return true;
 }
 
-std::string nav_cache_folder() {
+std::string cache_folder(std::string_view part) {
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-        return (fs::path(xdg) / "morvane" / "nav").string();
+        return (fs::path(xdg) / "morvane" / part).string();
     if (const char* home = std::getenv("HOME"); home && *home)
-        return (fs::path(home) / ".cache" / "morvane" / "nav").string();
+        return (fs::path(home) / ".cache" / "morvane" / part).string();
     return {};
+}
+
+std::string nav_cache_folder() {
+    return cache_folder("nav");
 }
 
 std::string data_folder(const Options& options) {
     return options.data_dir.empty() ? std::string(MORVANE_DATA_DIR) : options.data_dir;
+}
+
+bool load_scene_data(const Options& options, Engine& engine, data::SceneLibrary& library, std::ostream& err) {
+    const fs::path data = data_folder(options);
+    const fs::path scenes_dir = data / "scenes";
+    library.set_display_root(data.string());
+    bool data_ok = true;
+    for (const std::string& e : library.load_templates((scenes_dir / "templates").string())) {
+        err << e << "\n";
+        data_ok = false;
+    }
+    for (const std::string& e :
+         data::load_build_list(engine.scenes(), (scenes_dir / "build.json").string(), data.string())) {
+        err << e << "\n";
+        data_ok = false;
+    }
+    if (data_ok) {
+        engine.set_scene_builder(&library);
+        return true;
+    }
+    // The messages name files inside the data folder: say which folder that is when it was chosen.
+    if (options.data_dir.empty())
+        err << "error: the game's scene data has errors (morvane --check-scenes lists them all)\n";
+    else
+        err << "error: the scene data in --data \"" << options.data_dir
+            << "\" has errors (morvane --check-scenes --data '" << options.data_dir << "' lists them all)\n";
+    return false;
 }
 
 struct HeadlessSession::Parts {
@@ -79,12 +144,13 @@ Engine& HeadlessSession::engine() {
     return parts_->engine;
 }
 
+ServiceSet& HeadlessSession::services() {
+    return *parts_->services;
+}
+
 std::unique_ptr<HeadlessSession> HeadlessSession::open(const Options& options, std::ostream& err) {
-    const fs::path data = data_folder(options);
-    const fs::path scenes_dir = data / "scenes";
     std::unique_ptr<HeadlessSession> session(new HeadlessSession);
     Parts& p = *session->parts_;
-
     // Headless runs keep nothing unless asked to: a store file only with --store.
     if (!options.store_path.empty()) {
         StoreOpenResult opened = open_sqlite_store(options.store_path);
@@ -98,27 +164,13 @@ std::unique_ptr<HeadlessSession> HeadlessSession::open(const Options& options, s
     }
 
     random::seed(options.seed);
-    p.library.set_display_root(data.string());
-    bool data_ok = true;
-    for (const std::string& e : p.library.load_templates((scenes_dir / "templates").string())) {
-        err << e << "\n";
-        data_ok = false;
-    }
-    for (const std::string& e :
-         data::load_build_list(p.engine.scenes(), (scenes_dir / "build.json").string(), data.string())) {
-        err << e << "\n";
-        data_ok = false;
-    }
-    if (!data_ok) {
-        err << "error: the game's scene data has errors (morvane --check-scenes lists them all)\n";
-        return nullptr;
-    }
-    p.engine.set_scene_builder(&p.library);
+    if (!load_scene_data(options, p.engine, p.library, err)) return nullptr;
     p.engine.set_store(p.store.get());
-    p.services = std::make_unique<ServiceSet>(p.engine, nav_cache_folder(), data.string());
+    p.services = std::make_unique<ServiceSet>(p.engine, nav_cache_folder(), data_folder(options));
+    if (!configure_ads(options, *p.services, err)) return nullptr;
 
     SceneEntry first;
-    if (!first_scene(options, p.engine.scenes(), {}, first, err)) return nullptr;
+    if (!first_scene(options, p.engine.scenes(), first, err)) return nullptr;
     if (!p.engine.load_scene_now(first)) {
         for (const std::string& e : p.library.last_errors())
             err << e << "\n";
@@ -140,6 +192,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     runner_options.frame_time = 1.0f / static_cast<float>(options.fps);
     runner_options.out = &out;
     runner_options.err = &err;
+    runner_options.set_online = [&session](bool online) { session->services().set_online(online); };
     ScenarioRunner runner(engine, runner_options);
     if (!options.script.empty()) return headless::exit_code(runner.run_file(options.script));
 
@@ -204,7 +257,9 @@ int check_scenes(const Options& options, std::ostream& out, std::ostream& err) {
     for (const std::string& e : errors)
         err << e << "\n";
     if (!errors.empty()) {
-        err << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in the scene data\n";
+        err << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in the scene data";
+        if (!options.data_dir.empty()) err << " of --data \"" << options.data_dir << "\"";
+        err << "\n";
         return 1;
     }
     out << "scene data is valid: " << (scenes_dir / "build.json").string()

@@ -12,21 +12,35 @@
 
 namespace engine {
 class Engine;
+class ServiceSet;
+namespace data {
+class SceneLibrary;
 }
+}  // namespace engine
 
 namespace engine::runtime {
 
-// The scene a run starts in: --scene-file, else --scene NAME|INDEX, else the scene named `fallback`, else
-// the first of the build list. False, with the reason written to `err`, when there is none.
-bool first_scene(const Options& options, const SceneManager& scenes, std::string_view fallback,
-                 SceneEntry& out, std::ostream& err);
+// Sets the run's simulated ad networks from --ads-file, then every --ads, and the platform's internet
+// reachability with their `online`. False, with the reason written to `err`, when the file cannot be read
+// or holds a bad line (then nothing of it applies).
+bool configure_ads(const Options& options, ServiceSet& services, std::ostream& err);
 
-// Where baked navigation meshes are kept between runs: the user's cache folder; empty when there is none
-// (every run then bakes its own).
+// The scene a run starts in, windowed or headless: --scene-file, else --scene NAME|INDEX, else the first of
+// the build list (the menu). False, with the reason written to `err`, when there is none.
+bool first_scene(const Options& options, const SceneManager& scenes, SceneEntry& out, std::ostream& err);
+
+// Where what the game can rebuild is kept between runs: `part` ("nav" for baked navigation meshes, "font"
+// for the font atlas) in the user's cache folder; empty when there is none (every run then bakes its own).
+std::string cache_folder(std::string_view part);
 std::string nav_cache_folder();
 
 // The folder holding scenes/ for these options (--data, else the source tree the game was built from).
 std::string data_folder(const Options& options);
+
+// Reads the templates and the build list of that folder into `library` and `engine` (which then builds
+// its scenes with the library). False, with every error and a last line naming the folder written to
+// `err`, when any is bad.
+bool load_scene_data(const Options& options, Engine& engine, data::SceneLibrary& library, std::ostream& err);
 
 // A headless game made as run_headless makes it: the progress store (--store, else in memory), the seeded
 // random generator, the scene library and build list of the data folder, the engine services, and the
@@ -40,6 +54,7 @@ class HeadlessSession {
     HeadlessSession& operator=(const HeadlessSession&) = delete;
 
     Engine& engine();
+    ServiceSet& services();
 
   private:
     HeadlessSession();

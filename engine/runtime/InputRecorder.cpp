@@ -2,11 +2,13 @@
 #include "engine/runtime/InputRecorder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/store/ProgressStore.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/TouchField.h"
 #include "engine/ui/UiInput.h"
@@ -38,6 +40,14 @@ std::string scenario_string(std::string_view text) {
     return s + "\"";
 }
 
+// A store key as a word where it is one, else as a string.
+std::string scenario_key(const std::string& key) {
+    const bool word = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    }) && !std::isdigit(static_cast<unsigned char>(key[0]));
+    return word ? key : scenario_string(key);
+}
+
 bool steps_a_frame(const std::string& command) {
     return command.starts_with("tap ") || command.starts_with("down ") || command.starts_with("up ");
 }
@@ -53,7 +63,7 @@ T* enabled_component(SceneObject& o) {
 InputRecorder::InputRecorder(Engine& engine, UiInput& input)
     : engine_(engine),
       input_(input),
-      runner_(engine, headless::RunnerOptions{k_frame_time, &runner_out_, &runner_err_, nullptr}) {
+      runner_(engine, headless::RunnerOptions{k_frame_time, &runner_out_, &runner_err_, nullptr, {}}) {
     held_.reserve(16);
     commands_.reserve(16);
 }
@@ -75,6 +85,11 @@ bool InputRecorder::open(const std::string& path, const SceneEntry& first_scene,
           number_text(screen.y, 0) + " pixels, 1/60 s a frame.");
     write("# The same run again: morvane --headless " + start + " --seed " + std::to_string(seed) +
           " --script " + path);
+    // The progress this run started from (it is in the store already), so the replay has the same items
+    // and coins when its scene loads.
+    if (ProgressStore* store = engine_.store())
+        for (const auto& [key, value] : store->all())
+            write("store " + scenario_key(key) + " " + std::to_string(value));
     if (listed) {
         const std::string line = "scene " + scenario_string(first_scene.name);
         int stepped = 0;
@@ -154,17 +169,57 @@ void InputRecorder::pointer_up(int pointer_id, Vec2 pixel) {
     if (!h) return;
     pointer_move(pointer_id, pixel);
     if (h->role == Role::stick) set_stick_command(pixel, true);
-    if (h->role == Role::control) {
-        if (h->down_command >= 0)
-            commands_[static_cast<size_t>(h->down_command)] = "tap " + scenario_string(h->control);
+    let_go(*h);
+}
+
+void InputRecorder::let_go(Held& h) {
+    if (h.role == Role::control) {
+        if (h.down_command >= 0)
+            commands_[static_cast<size_t>(h.down_command)] = "tap " + scenario_string(h.control);
         else
-            commands_.push_back("up " + scenario_string(h->control));
+            commands_.push_back("up " + scenario_string(h.control));
     }
-    held_.erase(held_.begin() + (h - held_.data()));
+    held_.erase(held_.begin() + (&h - held_.data()));
+}
+
+bool InputRecorder::press_control(std::string_view name) {
+    Held h;
+    h.id = next_key_id_--;
+    h.role = Role::control;
+    h.control = name;
+    h.down_command = static_cast<int>(commands_.size());
+    commands_.push_back("down " + scenario_string(name));
+    held_.push_back(std::move(h));
+    return true;
+}
+
+void InputRecorder::release_control(std::string_view name) {
+    for (Held& h : held_)
+        if (h.id < 0 && h.control == name) {
+            let_go(h);
+            return;
+        }
+}
+
+bool InputRecorder::looks_at(Vec2 pixel) {
+    return input_.drag_area_at(pixel) != nullptr;
 }
 
 void InputRecorder::axis(std::string_view name, float value) {
     commands_.push_back("axis " + scenario_string(name) + " " + number_text(value, 3));
+}
+
+bool InputRecorder::paused() const {
+    return pause_command_ >= 0 ? pause_command_ == 1 : engine_.paused();
+}
+
+void InputRecorder::set_paused(bool paused) {
+    if (paused == this->paused()) return;
+    flush_drag();  // moved before the pause: played before it too
+    commands_.push_back(paused ? "pause on" : "pause off");
+    pause_command_ = paused ? 1 : 0;
+    held_.clear();
+    stick_command_ = -1;
 }
 
 bool InputRecorder::play(const std::string& command, int& stepped) {
@@ -190,15 +245,18 @@ void InputRecorder::write(const std::string& line) {
     if (!file_) write_failed_ = true;
 }
 
-void InputRecorder::end_frame(int steps) {
+void InputRecorder::flush_drag() {
     // Whole hundredths of a pixel: what is written is what is played; the rest waits for the next frame.
-    if (drag_ != Vec2{}) {
-        const std::string x = number_text(drag_.x, 2), y = number_text(drag_.y, 2);
-        if (x != "0" || y != "0") {
-            commands_.push_back("drag " + x + " " + y);
-            drag_ = drag_ - Vec2{std::stof(x), std::stof(y)};
-        }
+    if (drag_ == Vec2{}) return;
+    const std::string x = number_text(drag_.x, 2), y = number_text(drag_.y, 2);
+    if (x != "0" || y != "0") {
+        commands_.push_back("drag " + x + " " + y);
+        drag_ = drag_ - Vec2{std::stof(x), std::stof(y)};
     }
+}
+
+void InputRecorder::end_frame(int steps) {
+    flush_drag();
     int stepped = 0;
     for (const std::string& command : commands_) {
         if (!play(command, stepped)) continue;
@@ -208,6 +266,7 @@ void InputRecorder::end_frame(int steps) {
     }
     commands_.clear();
     stick_command_ = -1;
+    pause_command_ = -1;
     for (Held& h : held_)
         h.down_command = -1;
     // A frame with no stepping command still is a frame.

@@ -2,7 +2,6 @@
 #include "engine/runtime/WindowedGame.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <ostream>
 
 #include "engine/audio/AudioService.h"
@@ -10,7 +9,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/data/BuildList.h"
 #include "engine/data/SceneData.h"
 #include "engine/headless/ScenarioRunner.h"
 #include "engine/platform/GameLoop.h"
@@ -26,7 +24,6 @@
 
 namespace engine::runtime {
 
-namespace fs = std::filesystem;
 using platform::clear_quit_request;
 using platform::EventPump;
 using platform::GameLoop;
@@ -37,16 +34,18 @@ using platform::WindowSettings;
 
 namespace {
 
-// Where play starts without --scene. The menu scene is still an empty placeholder, so for now the window
-// opens on the first level; once the menu exists this becomes the first scene of the build list.
-constexpr const char* k_default_scene = "Level 2";
-
 // Input while a scenario plays in the window is the scenario's: the player's is dropped.
 struct IgnoredInput final : InputSink {
     void pointer_down(int, Vec2) override {}
     void pointer_move(int, Vec2) override {}
     void pointer_up(int, Vec2) override {}
     void axis(std::string_view, float) override {}
+    bool press_control(std::string_view) override { return false; }
+    void release_control(std::string_view) override {}
+    void look(Vec2) override {}
+    bool looks_at(Vec2) override { return false; }
+    bool paused() const override { return false; }
+    void set_paused(bool) override {}
 };
 
 // Puts each frame a scenario draws on screen (the scenario steps the engine itself), and keeps the window
@@ -92,6 +91,10 @@ struct WindowedGame::Impl {
     std::unique_ptr<headless::ScenarioRunner> runner;
     std::unique_ptr<InputRecorder> recorder;
     SceneEntry first;
+    // The sound card is opened once the first frame is on the screen (before the second): on a machine
+    // without one, finding that out takes longer than the rest of the start.
+    bool sound_pending = false;
+    bool first_frame_drawn = false;
 
     Impl(const Options& o, std::ostream& out_stream, std::ostream& err_stream)
         : options(o), out(out_stream), err(err_stream) {}
@@ -132,6 +135,9 @@ UiInput& WindowedGame::input() {
 Window& WindowedGame::window() {
     return *impl_->window;
 }
+GameLoop& WindowedGame::loop() {
+    return *impl_->loop;
+}
 render::GlRenderer& WindowedGame::renderer() {
     return *impl_->renderer;
 }
@@ -139,15 +145,13 @@ render::GlRenderer& WindowedGame::renderer() {
 int WindowedGame::open() {
     Impl& m = *impl_;
     const Options& o = m.options;
-    const fs::path data = data_folder(o);
-    const fs::path scenes_dir = data / "scenes";
-
     clear_quit_request();  // a quit asked for by an earlier run in this process is not this run's
     // The window first: without a display nothing else is worth opening.
     std::string error;
     WindowSettings ws;
     ws.width = o.width;
     ws.height = o.height;
+    ws.fullscreen = o.fullscreen;
     m.window = Window::open(ws, error);
     if (!m.window) return m.fail(error);
 
@@ -159,32 +163,22 @@ int WindowedGame::open() {
     random::seed(o.seed);
     m.engine = std::make_unique<Engine>();
     m.library = std::make_unique<data::SceneLibrary>();
-    m.library->set_display_root(data.string());
-    bool data_ok = true;
-    for (const std::string& e : m.library->load_templates((scenes_dir / "templates").string())) {
-        m.err << e << "\n";
-        data_ok = false;
-    }
-    for (const std::string& e :
-         data::load_build_list(m.engine->scenes(), (scenes_dir / "build.json").string(), data.string())) {
-        m.err << e << "\n";
-        data_ok = false;
-    }
-    if (!data_ok) return m.fail("the game's scene data has errors (morvane --check-scenes lists them all)");
-    m.engine->set_scene_builder(m.library.get());
+    if (!load_scene_data(o, *m.engine, *m.library, m.err)) return 1;
     m.engine->set_store(m.store.get());
-    m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder(), data.string());
+    m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder(), data_folder(o));
+    if (!configure_ads(o, *m.services, m.err)) return 1;
     // A screenshot has nothing to hear.
-    if (o.screenshot.empty()) m.services->audio().set_device(SdlAudioDevice::open_or_silent());
+    m.sound_pending = o.screenshot.empty();
 
     m.renderer = std::make_unique<render::GlRenderer>(*m.engine);
+    m.renderer->set_font_cache(cache_folder("font"));
     if (!m.renderer->init(Window::proc_loader(), m.window->gles(), error))
         return m.fail("the renderer could not start: " + error);
     m.presenter = std::make_unique<Presenter>(*m.window);
     m.services->attach_renderer(*m.renderer, m.presenter.get());
     m.loop = std::make_unique<GameLoop>(*m.window, *m.engine, m.services->input(), m.renderer.get());
 
-    if (!first_scene(o, m.engine->scenes(), k_default_scene, m.first, m.err)) return 1;
+    if (!first_scene(o, m.engine->scenes(), m.first, m.err)) return 1;
     if (!m.engine->load_scene_now(m.first)) {
         for (const std::string& e : m.library->last_errors())
             m.err << e << "\n";
@@ -195,6 +189,7 @@ int WindowedGame::open() {
     ro.frame_time = 1.0f / static_cast<float>(o.fps);
     ro.out = &m.out;
     ro.err = &m.err;
+    ro.set_online = [services = m.services.get()](bool online) { services->set_online(online); };
     m.runner = std::make_unique<headless::ScenarioRunner>(*m.engine, ro);
 
     if (!o.record.empty()) {
@@ -207,7 +202,15 @@ int WindowedGame::open() {
 }
 
 bool WindowedGame::frame() {
+    if (impl_->first_frame_drawn) open_sound();
+    impl_->first_frame_drawn = true;
     return impl_->loop->frame();
+}
+
+void WindowedGame::open_sound() {
+    if (!impl_->sound_pending) return;
+    impl_->sound_pending = false;
+    impl_->services->audio().set_device(SdlAudioDevice::open_or_silent());
 }
 
 bool WindowedGame::capture(std::vector<unsigned char>& rgba, int& width, int& height) {
@@ -243,6 +246,7 @@ int WindowedGame::run() {
         return 0;
     }
     if (!o.script.empty()) {
+        open_sound();
         m.presenter->active = true;
         m.engine->set_rendering(true);
         const headless::Outcome outcome = m.runner->run_file(o.script);

@@ -17,8 +17,9 @@ namespace render {
 class GlRenderer;
 }
 namespace platform {
+class GameLoop;
 class Window;
-}
+}  // namespace platform
 }  // namespace engine
 
 namespace engine::runtime {
@@ -33,7 +34,8 @@ class WindowedGame {
     // Opens everything and loads the first scene (and starts the recording). 0 when ready, otherwise the
     // exit code, with the reason written to `err`. The game's component types must be registered before.
     int open();
-    // One frame of play: events, the engine's frame, render, swap. False once the game should end.
+    // One frame of play: events, the engine's frame, render, swap. False once the game should end. Sound
+    // starts with the second.
     bool frame();
     // The run the options ask for, after open(): the screenshot, the scenario, or play until quit. The exit
     // code.
@@ -49,9 +51,13 @@ class WindowedGame {
     Engine& engine();
     UiInput& input();
     platform::Window& window();
+    platform::GameLoop& loop();
     render::GlRenderer& renderer();
 
   private:
+    // Puts sound on the card (or on a silent device without one), once, unless this run has no sound.
+    void open_sound();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

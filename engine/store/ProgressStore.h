@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <span>
@@ -29,6 +30,10 @@ class ProgressStore {
     // they bought): true when all of them are durable, false (logged) when none of them changed. A key
     // given twice ends with its last value.
     virtual bool write_all(std::span<const StoreEntry> entries) = 0;
+    // The same, written in place: store.write_all({{"Coins", 50}, {"Reward", 3}}).
+    bool write_all(std::initializer_list<StoreEntry> entries) {
+        return write_all(std::span<const StoreEntry>(entries.begin(), entries.size()));
+    }
     // Every key written so far with its value, sorted by key (state dumps, tools).
     virtual std::map<std::string, int32_t> all() = 0;
 };
@@ -38,6 +43,7 @@ class MemoryStore final : public ProgressStore {
     int32_t read(std::string_view key) override;
     void write(std::string_view key, int32_t value) override;
     bool write_all(std::span<const StoreEntry> entries) override;
+    using ProgressStore::write_all;
     std::map<std::string, int32_t> all() override;
 
   private:

@@ -1,5 +1,5 @@
-// The on-disk progress store: one small SQLite table, every write its own durable transaction, and a
-// refusal to touch any file that is not a healthy store of ours.
+// The on-disk progress store: one small SQLite table, every write (or batch of writes) its own durable
+// transaction, and a refusal to touch any file that is not a healthy store of ours.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -246,27 +247,33 @@ class SqliteStore final : public ProgressStore {
     }
 
     int32_t read(std::string_view key) override {
+        if (const auto it = known_.find(key); it != known_.end()) return it->second;
         const StatementUse use(read_.get());
         if (!bind_key(read_.get(), key, "read")) return 0;
         const int rc = sqlite3_step(read_.get());
-        if (rc == SQLITE_ROW) return static_cast<int32_t>(sqlite3_column_int64(read_.get(), 0));
-        if (rc != SQLITE_DONE) report("could not read", key);
-        return 0;
+        int32_t value = 0;
+        if (rc == SQLITE_ROW) {
+            value = static_cast<int32_t>(sqlite3_column_int64(read_.get(), 0));
+        } else if (rc != SQLITE_DONE) {
+            report("could not read", key);
+            return 0;
+        }
+        known_.emplace(std::string(key), value);
+        return value;
     }
 
     void write(std::string_view key, int32_t value) override {
-        const StatementUse use(write_.get());
-        if (!bind_key(write_.get(), key, "save") || sqlite3_bind_int(write_.get(), 2, value) != SQLITE_OK) {
-            return;
-        }
-        // Autocommit: the statement is its own transaction, committed and synced before step returns.
-        if (sqlite3_step(write_.get()) != SQLITE_DONE) {
+        // Outside a transaction the statement is its own one, committed and synced before step returns.
+        if (!put(key, value)) {
             std::fprintf(stderr, "progress store '%s': could not save '%.*s' = %d, previous value kept: %s\n",
                          path_.c_str(), static_cast<int>(key.size()), key.data(), value,
                          sqlite3_errmsg(db_.get()));
+            return;
         }
+        remember(key, value);
     }
 
+    using ProgressStore::write_all;
     bool write_all(std::span<const StoreEntry> entries) override {
         if (entries.empty()) return true;
         if (!run(begin_.get())) {
@@ -274,10 +281,7 @@ class SqliteStore final : public ProgressStore {
             return false;
         }
         for (const StoreEntry& entry : entries) {
-            const StatementUse use(write_.get());
-            if (!bind_key(write_.get(), entry.key, "save") ||
-                sqlite3_bind_int(write_.get(), 2, entry.value) != SQLITE_OK ||
-                sqlite3_step(write_.get()) != SQLITE_DONE) {
+            if (!put(entry.key, entry.value)) {
                 report_group("could not save", entries);
                 run(rollback_.get());
                 return false;
@@ -289,6 +293,8 @@ class SqliteStore final : public ProgressStore {
             if (sqlite3_get_autocommit(db_.get()) == 0) run(rollback_.get());
             return false;
         }
+        for (const StoreEntry& entry : entries)
+            remember(entry.key, entry.value);
         return true;
     }
 
@@ -337,6 +343,21 @@ class SqliteStore final : public ProgressStore {
                      what, keys.c_str(), sqlite3_errmsg(db_.get()));
     }
 
+    // Stores one value (in the open transaction, or as its own); false on failure, nothing logged.
+    bool put(std::string_view key, int32_t value) {
+        const StatementUse use(write_.get());
+        if (!bind_key(write_.get(), key, "save") || sqlite3_bind_int(write_.get(), 2, value) != SQLITE_OK)
+            return false;
+        return sqlite3_step(write_.get()) == SQLITE_DONE;
+    }
+
+    void remember(std::string_view key, int32_t value) {
+        if (const auto it = known_.find(key); it != known_.end())
+            it->second = value;
+        else
+            known_.emplace(std::string(key), value);
+    }
+
     static Statement prepare(sqlite3* db, const char* sql, std::string& reason) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
@@ -346,8 +367,10 @@ class SqliteStore final : public ProgressStore {
         return Statement(raw);
     }
 
+    // The key is bound without a copy: every use clears its bindings before returning (StatementUse), while
+    // the caller's key is still there. Reads happen every frame, and a copy would be an allocation each.
     bool bind_key(sqlite3_stmt* statement, std::string_view key, const char* action) {
-        if (sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
+        if (sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8) ==
             SQLITE_OK) {
             return true;
         }
@@ -369,6 +392,10 @@ class SqliteStore final : public ProgressStore {
     Statement begin_;
     Statement commit_;
     Statement rollback_;
+    // Every value this connection has read or stored. Only this process writes the file (other programs
+    // may read it), so these stay what the file holds, and a key read every frame costs a lookup rather
+    // than a query (a query allocates inside SQLite).
+    std::map<std::string, int32_t, std::less<>> known_;
 };
 
 }  // namespace

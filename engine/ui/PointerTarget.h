@@ -59,6 +59,8 @@ class PointerTarget : public Component {
     // A control that is disabled or deactivated lets go of its pointers; a later release of those
     // pointers is ignored.
     void on_disable() override { let_go(); }
+    // Forgets its pointers without a release: no click and no release binding (the game paused under it).
+    void cancel() { let_go(); }
 
   protected:
     virtual void let_go() {}

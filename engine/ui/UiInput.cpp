@@ -95,9 +95,32 @@ void UiInput::begin_frame() {
         drag_release_pending_ = false;
         events_.push_back({EventKind::up, k_drag_pointer, drag_release_at_});
     }
-    for (const Event& e : processing_)
+    handling_ = true;
+    for (const Event& e : processing_) {
         handle(e);
+        if (cancel_pending_) break;  // the rest was meant for a game that has paused or resumed since
+    }
+    handling_ = false;
     processing_.clear();
+    if (cancel_pending_) cancel_pointers();
+}
+
+void UiInput::paused_changed(bool) {
+    if (handling_)
+        cancel_pending_ = true;
+    else
+        cancel_pointers();
+}
+
+void UiInput::cancel_pointers() {
+    cancel_pending_ = false;
+    events_.clear();
+    for (Pointer& p : pointers_)
+        each_control(p.target.get(), [](PointerTarget& c) { c.cancel(); });
+    pointers_.clear();
+    presses_.clear();
+    drag_release_pending_ = false;
+    stick_down_ = false;
 }
 
 UiInput::Pointer* UiInput::find_pointer(int id) {
@@ -183,6 +206,12 @@ SceneObject* UiInput::press_target_at(Vec2 pixel) {
     for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
         if (has_controls(t->object())) return &t->object();
     return nullptr;
+}
+
+TouchField* UiInput::drag_area_at(Vec2 pixel) {
+    SceneObject* target = press_target_at(pixel);
+    TouchField* field = target ? target->get_component<TouchField>() : nullptr;
+    return field && field->is_active_and_enabled() ? field : nullptr;
 }
 
 // --- scripted input ----------------------------------------------------------------------------------------

@@ -12,6 +12,11 @@
 // has enabled controls (a button's label passes the press to its button). The controls get the moves
 // and the release of that pointer wherever it goes; "over" on release means the release hit the same
 // object.
+//
+// Pointers take no part in a pause: when the engine pauses or resumes, every pointer down is let go of
+// without a release (no click, no release binding) and the events not yet handled are dropped, so nothing
+// under a pause menu acts while the game stands still and nothing pressed on it acts afterwards. While
+// paused, begin_frame() still runs: the pause menu takes its presses from here.
 #pragma once
 
 #include <string>
@@ -28,6 +33,7 @@ namespace engine {
 
 class Canvas;
 class Joystick;
+class TouchField;
 
 class UiInput : public EngineService {
   public:
@@ -45,12 +51,18 @@ class UiInput : public EngineService {
     void pointer_move(int pointer_id, Vec2 pixel);
     void pointer_up(int pointer_id, Vec2 pixel);
     void begin_frame() override;
+    bool runs_while_paused() const override { return true; }
+    void paused_changed(bool paused) override;
+    // Lets go of every pointer (scripted ones too) and drops the events not yet handled, without releases.
+    void cancel_pointers();
 
     // --- queries ------------------------------------------------------------------------------------------
     // The topmost pointer target containing the point; null when none.
     SceneObject* hit_test(Vec2 pixel);
     // The object a press at the point goes to: the hit or its nearest ancestor with enabled controls.
     SceneObject* press_target_at(Vec2 pixel);
+    // The drag area a press at the point would hold: the press target's enabled TouchField, or null.
+    TouchField* drag_area_at(Vec2 pixel);
     bool is_down(int pointer_id) const;
     size_t pointers_down() const { return pointers_.size(); }
 
@@ -112,6 +124,8 @@ class UiInput : public EngineService {
     std::vector<Pointer> pointers_;
     std::vector<Canvas*> canvases_;
     InputAxes axes_;
+    bool handling_ = false;        // inside begin_frame()'s pass over the events
+    bool cancel_pending_ = false;  // a pause change during that pass: cancel once it stops
 
     std::vector<ScriptedPress> presses_;
     int next_press_id_ = 0;

@@ -2,6 +2,7 @@
 #include "engine/ui/UiInputTypes.h"
 
 #include "engine/core/TypeRegistry.h"
+#include "engine/ui/ActionControl.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/HoldButton.h"
 #include "engine/ui/Joystick.h"
@@ -18,6 +19,7 @@ void register_ui_input_types() {
     r.add<TouchField>("TouchField");
     r.add<Joystick>("Joystick");
     r.add<HoldButton>("HoldButton");
+    r.add<ActionControl>("ActionControl");
 }
 
 }  // namespace engine

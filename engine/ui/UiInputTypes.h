@@ -1,4 +1,5 @@
-// Registration of the input controls: Button, PointerEvents, TouchField, Joystick, HoldButton.
+// Registration of the input controls: Button, PointerEvents, TouchField, Joystick, HoldButton, and the
+// ActionControl behind buttons that engine code builds.
 #pragma once
 
 namespace engine {

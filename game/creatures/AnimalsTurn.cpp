@@ -30,10 +30,16 @@ bool AnimalsTurn::first_warning(Warning w) {
 // --------------------------------------------------------------------------------------------------
 
 void AnimalsTurn::awake() {
-    isBombPlanting = 0;
     CommonScript::mainPlayer = engine::find_with_tag("Player");
     playerForDist = CommonScript::mainPlayer;
     cmnObj = engine::find_object_of_type<CommonScript>();
+    // The first chaser of a level starts it in the normal chase (the mode is class-wide and outlives the
+    // scene). Without a CommonScript there is no telling one level from the next: every chaser resets.
+    const engine::HandleId level = cmnObj ? cmnObj.id() : engine::HandleId{};
+    if (level == engine::HandleId{} || level != mode_level_) {
+        isBombPlanting = 0;
+        mode_level_ = level;
+    }
     localSpeed = 4;
     relaxingConter = 1;
     passDamageRounds = damageRounds;

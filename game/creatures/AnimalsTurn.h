@@ -72,5 +72,8 @@ class AnimalsTurn : public engine::Component {
 
     CreatureBody body_;
     engine::Ref<Level4Script> level4_;
+    // The level (its CommonScript) whose chasers last reset the bomb mode: a chaser made later in the same
+    // level, a respawned zombie, joins the mode instead of calling the defence off for every chaser.
+    inline static engine::HandleId mode_level_;
     engine::WarnOncePerKey<Warning> warned_;
 };

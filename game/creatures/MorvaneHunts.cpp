@@ -161,8 +161,12 @@ void MorvaneHunts::kill() {
     if (auto* rb = body ? body->get_component<engine::RigidBody>() : nullptr) rb->set_velocity({0, 0, 0});
     MyPlayer::speed = 0;
 
-    for (const engine::ObjectRef& z : CommonScript::enemy)
-        if (z) z->set_active(false);
+    if (c) {
+        c->take_enemies_away();
+    } else {
+        for (const engine::ObjectRef& z : CommonScript::enemy)
+            if (z) z->set_active(false);
+    }
 
     // Without an eating scene nothing would ever lead on from here: go to the mission-failed screen now.
     if (!copy || !copy->get_component<MV_EatingPlayer>()) {

@@ -8,10 +8,10 @@
 #include "engine/core/Log.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/render/ParticleSystem.h"
-#include "game/creatures/AnimalsTurn.h"
 #include "game/creatures/CreatureTurn.h"
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
+#include "game/level/ZombieStrike.h"
 
 using engine::SceneObject;
 using engine::Vec3;
@@ -23,9 +23,6 @@ constexpr float k_shoot_range = 10;
 constexpr float k_run_speed = 6;
 constexpr float k_fade = 0.3f;
 constexpr size_t k_rifle_sound = 12;
-constexpr float k_impact_life = 2;
-constexpr float k_ragdoll_life = 1.533f;
-constexpr float k_dead_life = 1.767f;
 constexpr const char* k_fire_clip = "Firing Rifle";
 
 }  // namespace
@@ -150,43 +147,18 @@ void childFollowScript2::hit_zombie(SceneObject& zombie) {
     if (!gp && first_warning(warn_no_gameplay))
         engine::log::warning("childFollowScript2 on \"%s\": no MyGamePlay; its hits show no effects",
                              object().name().c_str());
-    if (gp)
-        if (SceneObject* impact = engine::instantiate(gp->zombieHitImpact, npcHit.point,
-                                                      engine::Quat::look_rotation(npcHit.normal)))
-            engine::destroy(impact, k_impact_life);
-
-    AnimalsTurn* chaser = zombie.get_component<AnimalsTurn>();
-    if (!chaser) {
-        if (first_warning(warn_no_counter))
-            engine::log::error(
-                "childFollowScript2: zombie \"%s\" has no AnimalsTurn; its hits are not counted",
-                zombie.name().c_str());
-        return;
-    }
-    const Vec3 at = zombie.transform().position();
-    const engine::Quat rot = zombie.transform().rotation();
-    if (chaser->take_hit() == ChaserHit::killed) {
-        if (gp)
-            if (SceneObject* dead = engine::instantiate(gp->zombieDead, at, rot))
-                engine::destroy(dead, k_dead_life);
-        engine::destroy(&zombie);
-        if (CommonScript* c = cmnObj.get()) {
-            c->RespawnZombie();
-        } else if (first_warning(warn_no_common)) {
-            engine::log::warning("childFollowScript2 on \"%s\": no CommonScript; its kills are not counted",
-                                 object().name().c_str());
-        }
-    } else {
-        zombie.set_active(false);
-        if (gp)
-            if (SceneObject* body = engine::instantiate(gp->zombieRagDol, at, rot))
-                engine::destroy(body, k_ragdoll_life);
+    CommonScript* c = cmnObj.get();
+    const ZombieStrike strike = strike_zombie(zombie, npcHit, gp, c, warned_uncounted_, "childFollowScript2");
+    if (strike == ZombieStrike::knocked_down) {
         start_routine(ReactvateZombie());
+    } else if (strike == ZombieStrike::killed && !c && first_warning(warn_no_common)) {
+        engine::log::warning("childFollowScript2 on \"%s\": no CommonScript; its kills are not counted",
+                             object().name().c_str());
     }
 }
 
 engine::Routine childFollowScript2::ReactvateZombie() {
-    co_await engine::wait(k_ragdoll_life);
+    co_await engine::wait(k_knocked_down_seconds);
     if (SceneObject* z = getHitInfo.get()) z->set_active(true);
 }
 

@@ -45,7 +45,6 @@ class childFollowScript2 : public engine::Component {
         warn_no_gameplay = 1u << 4,
         warn_no_common = 1u << 5,
         warn_no_rifle_sound = 1u << 6,
-        warn_no_counter = 1u << 7,
     };
     bool first_warning(Warning w);
 
@@ -62,4 +61,5 @@ class childFollowScript2 : public engine::Component {
     engine::ObjectRef getHitInfo;  // the zombie hit last
     engine::Ref<CommonScript> cmnObj;
     engine::WarnOncePerKey<Warning> warned_;
+    engine::WarnOnce warned_uncounted_;  // a zombie hit that has no hit count
 };

@@ -213,9 +213,16 @@ engine::Routine CommonScript::ZombieBiteAttackPause() {
         if (gp->nonPlayModSond) gp->nonPlayModSond->set_enabled(true);
     }
     MyGamePlay::counDownCntroler = 1;
-    for (const engine::ObjectRef& z : enemy)
-        set_active(z, false);
+    take_enemies_away();
     inerCheck = 1;
+}
+
+void CommonScript::take_enemies_away() {
+    for (const engine::ObjectRef& z : enemy) {
+        if (!z || !z->active_self()) continue;
+        z->set_active(false);
+        taken_away_.push_back(z);
+    }
 }
 
 void CommonScript::CallZombieBiteAction() {
@@ -344,6 +351,9 @@ void CommonScript::EnableEnemies() {
     }
 
     set_active(enemies, true);
+    for (const engine::ObjectRef& z : taken_away_)
+        set_active(z, true);
+    taken_away_.clear();
     set_active(getInfoZombieBiteAttck, false);
 }
 

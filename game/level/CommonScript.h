@@ -71,6 +71,10 @@ class CommonScript : public engine::Component {
     // Counts a removal; every whenToRespnZom removals two zombies respawn; the count reaching 12 completes
     // the level, once.
     void RespawnZombie();
+    // Takes every live zombie (CommonScript.enemy) out of play, as a lost duel and the monster's kill do.
+    // The another-attempt restore brings back the ones taken: activating the enemies' parent alone would
+    // not, as each of them was switched off itself.
+    void take_enemies_away();
 
     static void reflect(engine::TypeBuilder<CommonScript>& t);
 
@@ -98,5 +102,6 @@ class CommonScript : public engine::Component {
 
     engine::WarnOncePerKey<Warning> warned_;
     engine::WarnOncePerKey<size_t> warned_audio_;  // commonAudios entries found missing
+    std::vector<engine::ObjectRef> taken_away_;    // zombies out of play until another attempt
     bool completed_by_count_ = false;              // the removal count has completed the level
 };

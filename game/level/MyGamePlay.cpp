@@ -15,14 +15,16 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Button.h"
-#include "game/creatures/AnimalsTurn.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/creatures/ReturnToThePlayer.h"
 #include "game/level/CommonScript.h"
+#include "game/level/ZombieStrike.h"
 #include "game/menu/SelectionDemoScript.h"
 #include "game/missions/LH_Looser.h"
 #include "game/missions/LevelScript.h"
 #include "game/player/Controller.h"
 #include "game/player/MyPlayer.h"
+#include "game/state/LoadingBar.h"
 #include "game/state/ProgressKeys.h"
 #include "game/state/SceneIndices.h"
 
@@ -32,15 +34,11 @@ using engine::Vec3;
 
 namespace {
 
-constexpr float k_loading_step = 0.005f;  // per frame, whatever the time scale
 constexpr float k_countdown_rate = 0.6f;
 constexpr float k_countdown_start = 9;
 constexpr float k_defeat_time_scale = 0.15f;
 constexpr float k_defeat_camera_rate = 3.2f;
 constexpr float k_hit_distance = 9;
-constexpr float k_impact_life = 2;
-constexpr float k_dead_life = 1.767f;
-constexpr float k_ragdoll_life = 1.533f;
 constexpr float k_tracer_life = 3;
 constexpr float k_after_fire = 0.2f;
 constexpr int k_last_bullet_images = 6;  // images 0-6 stand for the last seven bullets
@@ -257,16 +255,10 @@ void MyGamePlay::update() {
 
 void MyGamePlay::step_loading_bar() {
     if (loadingContrler != 1) return;
-    loading_fill_ = engine::clamp01(loading_fill_ + k_loading_step);
-    // Two hundred float steps of 0.005 end a hair below 1: count the last half step as full.
-    if (loading_fill_ >= 1 - k_loading_step * 0.5f) loading_fill_ = 1;
-    if (engine::Image* fill = loadingFill.get()) {
-        fill->set_fill_amount(loading_fill_);
-    } else if (first_time(k_no_loading_fill)) {
+    if (!loadingFill && first_time(k_no_loading_fill))
         engine::log::warning("MyGamePlay on \"%s\": loadingFill is not set; the bar fills unseen",
                              object().name().c_str());
-    }
-    if (loading_fill_ < 1) return;
+    if (!loading_bar::step(loading_fill_, loadingFill.get())) return;
     loadingContrler = 0;
     if (lvlLoadCntrolr == 2) {
         engine::store().write(keys::MyLevel, onNextLvlConter);
@@ -526,30 +518,9 @@ void MyGamePlay::hit_monster(int weapon) {
 
 void MyGamePlay::hit_zombie(SceneObject& zombie) {
     getZombieInfo = &zombie;
-    if (SceneObject* impact =
-            engine::instantiate(zombieHitImpact, hit.point, Quat::look_rotation(hit.normal)))
-        engine::destroy(impact, k_impact_life);
-
-    AnimalsTurn* chaser = zombie.get_component<AnimalsTurn>();
-    if (!chaser) {
-        if (first_time(k_no_zombie_counter))
-            engine::log::error("MyGamePlay: zombie \"%s\" has no AnimalsTurn; its hits are not counted",
-                               zombie.name().c_str());
-        return;
-    }
-    const Vec3 at_pos = zombie.transform().position();
-    const Quat at_rot = zombie.transform().rotation();
-    if (chaser->take_hit() == ChaserHit::killed) {
-        if (SceneObject* dead = engine::instantiate(zombieDead, at_pos, at_rot))
-            engine::destroy(dead, k_dead_life);
-        engine::destroy(&zombie);
-        if (CommonScript* c = common()) c->RespawnZombie();
-    } else {
-        zombie.set_active(false);
-        if (SceneObject* body = engine::instantiate(zombieRagDol, at_pos, at_rot))
-            engine::destroy(body, k_ragdoll_life);
+    if (strike_zombie(zombie, hit, this, common(), warned_uncounted_, "MyGamePlay") ==
+        ZombieStrike::knocked_down)
         start_routine(ReactvateZombie());
-    }
 }
 
 void MyGamePlay::play_shot_effects() {
@@ -580,7 +551,7 @@ void MyGamePlay::play_shot_effects() {
 }
 
 engine::Routine MyGamePlay::ReactvateZombie() {
-    co_await engine::wait(k_ragdoll_life);
+    co_await engine::wait(k_knocked_down_seconds);
     if (SceneObject* zombie = getZombieInfo.get()) zombie->set_active(true);
 }
 
@@ -639,11 +610,17 @@ void MyGamePlay::WatchVideoToGetTorchHealth() {
     }
 }
 
-// ---- platform hooks ---------------------------------------------------------------------------------------
+// ---- the advertising controller ---------------------------------------------------------------------------
 
-void MyGamePlay::show_interstitial() {}
-void MyGamePlay::show_rect_banner() {}
-void MyGamePlay::hide_rect_banner() {}
+void MyGamePlay::show_interstitial() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->ShowInterstitialAd();
+}
+void MyGamePlay::show_rect_banner() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->ShowBannerRec();
+}
+void MyGamePlay::hide_rect_banner() {
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance()) ads->HideBannerAdRec();
+}
 
 // ---- registration -----------------------------------------------------------------------------------------
 

@@ -110,7 +110,6 @@ class MyGamePlay : public engine::Component {
         k_no_sound = 1u << 9,
         k_no_tracer_point = 1u << 10,
         k_no_muzzle_flash = 1u << 11,
-        k_no_zombie_counter = 1u << 12,
         k_no_torch_health = 1u << 13,
         k_no_level_script = 1u << 14,
         k_no_light = 1u << 15,
@@ -146,7 +145,7 @@ class MyGamePlay : public engine::Component {
     void play_shot_effects();
     void set_light(const engine::ObjectRef& part, const char* name, bool on);
 
-    // Where the advertising controller's calls go once it exists; the flow never waits for them.
+    // The advertising controller's calls, when the run has one; the flow never waits for them.
     void show_interstitial();
     void show_rect_banner();
     void hide_rect_banner();
@@ -154,5 +153,6 @@ class MyGamePlay : public engine::Component {
     engine::Ref<engine::SoundSource> click_source_;
     float loading_fill_ = 0;  // the bar's progress, also when the scene gave no image for it
     engine::WarnOncePerKey<Warning> warned_;
+    engine::WarnOnce warned_uncounted_;  // a zombie shot that has no hit count
     char text_buffer_[16] = {};
 };

@@ -20,6 +20,9 @@ class FadeManager : public engine::Component {
     void update() override;
 
     bool in_transition() const { return isInTransition; }
+    // The last fade asked for went to black (it may still be under way): the screen is, or is becoming,
+    // dark. A fade back requested this frame wins, as it does in update().
+    bool dark() const { return fadeOut != 1 && (fadeIn == 1 || isShowing); }
     static void reflect(engine::TypeBuilder<FadeManager>& t);
 
   private:

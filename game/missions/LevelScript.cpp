@@ -13,9 +13,12 @@
 #include "engine/audio/SoundSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/render/Light.h"
 #include "engine/store/ProgressStore.h"
+#include "game/ads/GoogleAdMobControllerUpdate.h"
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
+#include "game/missions/Level4Script.h"
 #include "game/missions/LightTrigerAction.h"
 #include "game/state/ProgressKeys.h"
 
@@ -29,6 +32,9 @@ constexpr float k_effect_life = 12;
 constexpr float k_vfx_burn_life = 5;
 constexpr float k_restore_after = 12;
 constexpr float k_completion_delay = 3;
+constexpr float k_message_life = 3;
+// The torch model 6 at its full size, as the level ships it; a spent torch shrinks it.
+constexpr engine::Vec3 k_torch6_full_scale{0.05431935f, 0.05431935f, 0.1285631f};
 
 // The entry at `i`, or null when `i` is outside the list or the entry is not set.
 SceneObject* entry(const std::vector<engine::ObjectRef>& list, int i) {
@@ -332,10 +338,15 @@ void LevelScript::PickUps() {
         disContr = 4;
         gp->SelectScreen(4);
     } else if (name == "Portal Destruction") {
-        engine::log::warning(
-            "LevelScript on \"%s\": \"Portal Destruction\" taken, but bomb planting "
-            "(Level4Script.BombPlanting) is not in the game yet; skipped",
-            me);
+        // The routine is the story script's own: it lives and dies with that component.
+        if (Level4Script* story = engine::find_object_of_type<Level4Script>()) {
+            story->start_routine(story->BombPlanting());
+        } else {
+            engine::log::warning(
+                "LevelScript on \"%s\": \"Portal Destruction\" taken, but the scene has no Level4Script to "
+                "plant the bomb; skipped",
+                me);
+        }
     } else {
         HideDiscription(0);
         gp->SelectScreen(4);
@@ -471,10 +482,105 @@ void LevelScript::ShowAllDiscription() {
 
 void LevelScript::WatchVideoToGetHint(int num) {
     Number_ads = num;
-    show_rewarded_ad();
+    if (GoogleAdMobControllerUpdate* ads = GoogleAdMobControllerUpdate::Instance())
+        ads->ShowRewardedAd_VexaAdPriority();
 }
 
-void LevelScript::show_rewarded_ad() {}
+// --- rewards ----------------------------------------------------------------------------------------------
+
+void LevelScript::reward_counters(int kind, keys::Increments& add) {
+    switch (kind) {
+        case 1:
+            add.add(keys::Coins, 50);
+            add.add(keys::RewardOnCoins, 1);
+            break;
+        case 2:
+            add.add(keys::RewardOnObjectiveHint, 1);
+            break;
+        case 3:
+            add.add(keys::RewardOnToGetOneMoreAttempt, 1);
+            break;
+        case 4:
+            add.add(keys::RewardOnToGetTorchHealth, 1);
+            break;
+        default:
+            break;
+    }
+}
+
+void LevelScript::show_message(int index) {
+    if (SceneObject* m = entry(AllMsgs, index)) {
+        m->set_active(true);
+    } else {
+        engine::log::warning("LevelScript on \"%s\": AllMsgs has no message %d; the reward shows none",
+                             object().name().c_str(), index);
+    }
+}
+
+void LevelScript::Reward_on_complete() {
+    keys::Increments add;
+    Reward_on_complete(add);
+    add.commit(engine::store());
+}
+
+void LevelScript::Reward_on_complete(keys::Increments& add) {
+    reward_counters(Number_ads, add);
+    CommonScript* cmn = cmnObj.get();
+    MyGamePlay* gp = mygp.get();
+    switch (Number_ads) {
+        case 1:
+            show_message(0);
+            break;
+        case 2:
+            if (SceneObject* pointer = entry(objPointers, objContr)) {
+                pointer->set_active(true);
+            } else {
+                engine::log::warning(
+                    "LevelScript on \"%s\": objPointers has no pointer %d; the hint shows none",
+                    object().name().c_str(), objContr);
+            }
+            if (SceneObject* o = need(objDistUper, *this, "objDistUper")) o->set_active(true);
+            if (SceneObject* o = need(hintBtn, *this, "hintBtn")) o->set_active(false);
+            show_message(1);
+            break;
+        case 3:
+            MyGamePlay::counDownCntroler = 0;
+            MyGamePlay::countDown = 9;
+            if (cmn) {
+                cmn->GetOneMoreAttempt();
+                if (SceneObject* o = need(cmn->camCollections, *this, "CommonScript.camCollections"))
+                    o->set_active(true);
+            } else {
+                engine::log::error("LevelScript on \"%s\": no CommonScript; the other attempt cannot start",
+                                   object().name().c_str());
+            }
+            show_message(2);
+            break;
+        case 4:
+            if (gp && gp->torch_Health) {
+                gp->torch_Health->set_fill_amount(1);
+            } else {
+                engine::log::warning(
+                    "LevelScript on \"%s\": no MyGamePlay.torch_Health; the charge bar stays",
+                    object().name().c_str());
+            }
+            if (cmn) {
+                if (SceneObject* o = need(cmn->torch7DeadOrig, *this, "CommonScript.torch7DeadOrig"))
+                    if (auto* light = o->get_component<engine::Light>()) light->set_enabled(true);
+                if (SceneObject* o = need(cmn->torch7Dead, *this, "CommonScript.torch7Dead"))
+                    if (auto* light = o->get_component<engine::Light>()) light->set_enabled(false);
+                if (SceneObject* o = need(cmn->torch6Dead, *this, "CommonScript.torch6Dead"))
+                    o->transform().set_local_scale(k_torch6_full_scale);
+            }
+            if (gp)
+                if (SceneObject* o = need(gp->getTorchHealthBtn, *this, "MyGamePlay.getTorchHealthBtn"))
+                    o->set_active(false);
+            break;
+        default:
+            break;
+    }
+    invoke(&LevelScript::HideMsg, k_message_life);
+}
 
 void LevelScript::HideMsg() {
     for (auto& m : AllMsgs)
@@ -527,6 +633,7 @@ void LevelScript::reflect(engine::TypeBuilder<LevelScript>& t) {
         .method("ShowAllDiscription", &LevelScript::ShowAllDiscription)
         .method("WatchVideoToGetHint", &LevelScript::WatchVideoToGetHint)
         .method("HideMsg", &LevelScript::HideMsg)
+        .method("Reward_on_complete", static_cast<void (LevelScript::*)()>(&LevelScript::Reward_on_complete))
         .method("EnableEnemies", &LevelScript::EnableEnemies)
         .method("DisableEnemies", &LevelScript::DisableEnemies)
         .method("CallAnyActionScene", &LevelScript::CallAnyActionScene)

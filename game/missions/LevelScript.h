@@ -17,6 +17,9 @@
 class CommonScript;
 class LightTrigerAction;
 class MyGamePlay;
+namespace keys {
+class Increments;
+}
 
 class LevelScript : public engine::Component {
   public:
@@ -62,6 +65,13 @@ class LevelScript : public engine::Component {
     void ShowAllDiscription();
     void WatchVideoToGetHint(int num);
     void HideMsg();
+    // The level's share of a reward, by Number_ads: what it changes on the screen, and its counters, written
+    // to the store together.
+    void Reward_on_complete();
+    // The same with the counters added to `add`, for a grant that writes its own counters with them.
+    void Reward_on_complete(keys::Increments& add);
+    // The counters a reward of `kind` moves in a level.
+    static void reward_counters(int kind, keys::Increments& add);
     void EnableEnemies();
     void DisableEnemies();
     void CallAnyActionScene();
@@ -96,8 +106,7 @@ class LevelScript : public engine::Component {
     void show_objective();
     // The text of every AllDsic entry, and with `popups` of the DiscPopups entry at the same index.
     void set_description_texts(bool enabled, bool popups);
-    // The advertising controller's rewarded ad; the controller is not in the game yet, so nothing is shown.
-    void show_rewarded_ad();
+    void show_message(int index);
 
     engine::WarnOncePerKey<Warning> warned_;
 };

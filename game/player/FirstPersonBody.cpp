@@ -26,12 +26,11 @@ void FirstPersonBody::update() {
     engine::SceneObject* follow = c ? c->_camera.get() : nullptr;
     engine::Camera* camera = follow ? follow->get_component<engine::Camera>() : nullptr;
     if (!camera) {
-        if (!warned_)
+        if (warned_.first())
             engine::log::warning(
                 "FirstPersonBody on \"%s\": no controller with a camera; the figure shows in "
                 "every view",
                 object().name().c_str());
-        warned_ = true;
         return;
     }
     const int layer = object().layer();

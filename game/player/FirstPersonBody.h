@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 class Controller;
 
@@ -24,5 +25,5 @@ class FirstPersonBody : public engine::Component {
     static void reflect(engine::TypeBuilder<FirstPersonBody>& t);
 
   private:
-    bool warned_ = false;
+    engine::WarnOnce warned_;
 };

@@ -15,11 +15,10 @@ void HandInView::update() {
     const engine::Camera* camera = parent ? parent->object().get_component<engine::Camera>() : nullptr;
     const engine::UiInput* input = engine::Engine::current()->find_service<engine::UiInput>();
     if (!camera || !input) {
-        if (!warned_)
+        if (warned_.first())
             engine::log::warning(
                 "HandInView on \"%s\": %s; the hand stays where it is", object().name().c_str(),
                 camera ? "no UI input to tell the window's shape" : "its parent holds no Camera");
-        warned_ = true;
         return;
     }
     const engine::Vec2 screen = input->screen_size();

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/WarnOnce.h"
 
 class HandInView : public engine::Component {
   public:
@@ -22,5 +23,5 @@ class HandInView : public engine::Component {
     static void reflect(engine::TypeBuilder<HandInView>& t);
 
   private:
-    bool warned_ = false;
+    engine::WarnOnce warned_;
 };

@@ -2,8 +2,11 @@
 // and the read-add-write increment every counter uses.
 #pragma once
 
+#include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/store/ProgressStore.h"
 
@@ -37,5 +40,41 @@ inline std::string UnlockBtns(int item) {
 inline void increment(engine::ProgressStore& store, const std::string& key, int32_t amount = 1) {
     store.write(key, store.read(key) + amount);
 }
+
+// Several counter increments that belong together (a reward and the counters it moves): gathered, then
+// read, added and written as one store transaction, so a kill leaves all of them or none.
+class Increments {
+  public:
+    static constexpr size_t k_capacity = 8;
+
+    // `key` must outlive the commit (the keys above do). The same key twice adds up.
+    void add(const char* key, int32_t amount) {
+        for (size_t i = 0; i < count_; ++i)
+            if (std::string_view(entries_[i].key) == key) {
+                entries_[i].value += amount;
+                return;
+            }
+        assert(count_ < k_capacity && "more counters in one grant than Increments holds");
+        if (count_ < k_capacity) entries_[count_++] = {key, amount};
+    }
+    // What was added to `key` so far (0 when not named).
+    int32_t amount(std::string_view key) const {
+        for (size_t i = 0; i < count_; ++i)
+            if (entries_[i].key == key) return entries_[i].value;
+        return 0;
+    }
+    size_t size() const { return count_; }
+
+    void commit(engine::ProgressStore& store) const {
+        std::array<engine::StoreEntry, k_capacity> totals{};
+        for (size_t i = 0; i < count_; ++i)
+            totals[i] = {entries_[i].key, store.read(entries_[i].key) + entries_[i].value};
+        store.write_all(std::span<const engine::StoreEntry>(totals.data(), count_));
+    }
+
+  private:
+    std::array<engine::StoreEntry, k_capacity> entries_{};
+    size_t count_ = 0;
+};
 
 }  // namespace keys

@@ -11,4 +11,8 @@ inline constexpr const char* MenuName = "Menu";
 inline constexpr const char* IntroName = "Initial Play Scene";
 inline constexpr const char* ConsentName = "GoogleUmpScene";
 
+// The level the store's "MyLevel" names. A value that is no story level (a new game cut short before its
+// level was stored) gives the first level, with a log line: playing on never reloads the menu instead.
+int stored_level();
+
 }  // namespace scenes_list

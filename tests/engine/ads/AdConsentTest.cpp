@@ -7,6 +7,9 @@ namespace {
 
 class AdConsentTest : public AdTest {
   protected:
+    // These flows are about the region rule (the simulation's default answers "not required").
+    AdConsentTest() { set({"consent auto"}); }
+
     // What a consent flow at start-up does: update; load the form when one is available; show it while
     // consent is required; after it closes, load a fresh one.
     void start_flow(ConsentDebugRegion region) {

@@ -136,6 +136,17 @@ const std::vector<BadCase> k_bad_cases = {
     // The template's call meets the target the use gives it.
     {"bad/template_call_target.json",
      {R"(bad/template_call_target.json: objects[1] (template Clicker components[1] (Button).on_click[0]): DataProbe.Ping runs on object "bare", which has no DataProbe component)"}},
+    // Overrides of objects inside a template use: each fault once, the rest of the use still read.
+    {"bad/override_faults.json",
+     {R"(bad/override_faults.json: objects[0].overrides.lid: template "Stack" has no object with id "lid" (the root is changed by the use's own keys))",
+      R"(bad/override_faults.json: objects[0].overrides.top: unknown key "postion" in an override (it may change name, tag, layer, active, position, rotation, scale, components, children))",
+      R"(bad/override_faults.json: objects[0].overrides.top/lid: expected an object, got 3)",
+      R"(bad/override_faults.json: objects[1].overrides.inner.components[0] (DataProbe): object "Inner" has more than one DataProbe component; an override cannot tell which one it means)",
+      R"(bad/override_faults.json: objects[2].components[0] (DataProbe): object "Twin" has more than one DataProbe component; an override cannot tell which one it means)",
+      R"(bad/override_faults.json: objects[3].overrides: expected an object of inner ids, got an array of 1)"}},
+    // A reference written in an override is the using file's: it must land on one of its objects.
+    {"bad/override_ref.json",
+     {R"(bad/override_ref.json: objects[0].overrides.lid.components[0] (DataProbe).target: no object with id "nowhere")"}},
     {"bad/broken_template_field.json",
      {R"(bad/broken_template_field.json: objects[0].components[0] (DataProbe).spawns[1]: template "Broken" has errors and cannot be used)"}},
     {"bad/cyclic_template.json",
@@ -385,6 +396,38 @@ TEST_F(SceneDataTest, GoodSceneBuildsEveryObjectFieldAndReference) {
     EXPECT_EQ(w->screens[2].get(), top_lid);
 }
 
+// Overrides reach objects inside a use by their inner ids, however deep: their properties, their
+// components' fields (with references into the using file), and children of their own that the file may
+// name.
+TEST_F(SceneDataTest, OverridesChangeObjectsInsideATemplateUse) {
+    ASSERT_EQ(library.check_scene(k_dir + "/overrides.json"), std::vector<std::string>{});
+    ASSERT_TRUE(engine.load_scene_now(entry("Overrides", "overrides.json")));
+    SceneObject* hud = engine.find_by_name_any("Hud");
+    SceneObject* top = child(engine.find_by_name_any("Stack"), "Crate");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->transform().local_position(), (Vec3{0, 3, 0}));
+    ASSERT_NE(probe_of(top), nullptr);
+    EXPECT_EQ(probe_of(top)->count, 4);
+    EXPECT_EQ(probe_of(top)->target.get(), hud);
+    // The other fields of the overridden component keep the template's values: its graphic is the lid's.
+    SceneObject* lid = child(top, "Open Lid");
+    ASSERT_NE(lid, nullptr);
+    EXPECT_EQ(probe_of(top)->graphic.get(), lid->get_component<Image>());
+    EXPECT_FALSE(lid->active_self());
+    ASSERT_NE(lid->get_component<Text>(), nullptr) << "a component the template lacks is added";
+    EXPECT_EQ(lid->get_component<Text>()->text, "open");
+    SceneObject* hinge = child(lid, "Hinge");
+    ASSERT_NE(hinge, nullptr);
+    DataProbe* w = probe_of(engine.find_by_name_any("Watcher"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->target.get(), hinge);
+    EXPECT_EQ(w->graphic.get(), lid->get_component<Text>());
+    // The template itself is untouched: a copy made from it has its own lid.
+    SceneObject* copy = engine.instantiate(library.find_template("Stack"), {});
+    ASSERT_NE(child(child(copy, "Crate"), "Lid"), nullptr);
+    EXPECT_EQ(probe_of(child(copy, "Crate"))->count, 1);
+}
+
 // The checker and the button read a call alike: what passed the check runs, on the object it named.
 TEST_F(SceneDataTest, CheckedCallsRunOnTheirTargetsOrTheirOwnObject) {
     ASSERT_TRUE(load_good());
@@ -456,7 +499,7 @@ TEST_F(SceneDataTest, TemplateFolderReportsBadTemplatesAndKeepsTheValidOnes) {
     EXPECT_EQ(template_errors, k_template_errors);
     // A template may name itself in a template field (Respawn): only using itself is a cycle.
     EXPECT_EQ(library.template_names(),
-              (std::vector<std::string>{"BigCrate", "Clicker", "Crate", "Respawn", "Stack"}));
+              (std::vector<std::string>{"BigCrate", "Clicker", "Crate", "Respawn", "Stack", "Twin"}));
     for (const char* bad : {"Broken", "LoopA", "LoopB", "Spawner"}) {
         SCOPED_TRACE(bad);
         const TemplateRef ref = library.find_template(bad);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/ads/AdSimulation.h"
 #include "engine/headless/ScenarioRunner.h"
 #include "engine/runtime/EngineTypes.h"
 #include "engine/store/ProgressStore.h"
@@ -90,7 +91,7 @@ class Runner : public CoreTest {
     Outcome play(const std::string& text) {
         out.str({});
         err.str({});
-        ScenarioRunner runner(engine, {1.0f / 60.0f, &out, &err, nullptr});
+        ScenarioRunner runner(engine, {1.0f / 60.0f, &out, &err, nullptr, {}});
         return runner.run_text(text, "t.scn");
     }
 
@@ -114,7 +115,9 @@ TEST_F(Runner, CommandsActOnTheGame) {
                    "expect store Coins == 150\n"
                    "expect store NeverWritten == 0\n"
                    "expect active \"Level Root\"\n"
-                   "expect inactive \"Hidden\"\n"),
+                   "expect inactive \"Hidden\"\n"
+                   "expect scene \"Level\"\n"
+                   "expect scene 1\n"),
               Outcome::passed)
         << err.str();
     EXPECT_EQ(engine.scenes().active_name(), "Level");
@@ -202,8 +205,9 @@ TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
         {"store Coins 1 Gems 3000000000", "a store value is a 32-bit whole number, got 3000000000"},
         {"store \"\" 5", "a store key is not empty"},
         {"expect RunnerProbe.counter = 1",
-         "expected expect Class.field OP VALUE, expect store KEY OP NUMBER, or expect active|inactive "
-         "\"Name\""},
+         "expected expect Class.field OP VALUE, expect store KEY OP NUMBER, expect scene \"NAME\"|INDEX, or "
+         "expect active|inactive \"Name\""},
+        {"expect scene Level", "expected expect scene \"NAME\" or expect scene INDEX"},
         {"expect RunnerProbe.label < \"b\"", "a string is compared with == or != only"},
         {"expect active Player", "expected expect active \"Object Name\""},
         {"dump Player", "expected dump or dump \"Object Name\""},
@@ -216,8 +220,9 @@ TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
         {"axis Horizontal 1", "expected axis \"Name\" VALUE (-1 to 1)"},
         {"axis \"Vertical\" 2", "an axis value is -1 to 1"},
         {"axis \"Nope\" 1", "no input axis \"Nope\" (the axes are \"Horizontal\", \"Vertical\")"},
-        {"ads rewarded complete",
-         "\"ads\" needs the simulated ad networks, which this build of the game does not have"},
+        {"ads rewarded maybe", "rewarded: expected rewarded complete|skip|nofill"},
+        {"ads", "expected ads SETTING (see engine/ads/AdSettings.h)"},
+        {"online 2", "expected online 0|1 (or true|false)"},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -238,6 +243,8 @@ TEST_F(Runner, FailuresStopTheRunWithTheLineAndWhatWasFound) {
         {"expect active \"Hidden\"", "expected \"Hidden\" active, got inactive"},
         {"expect inactive \"Level Root\"", "expected \"Level Root\" inactive, got active"},
         {"expect active \"Nobody\"", "expected \"Nobody\" active, got no object of that name"},
+        {"expect scene \"Menu\"", "expected scene \"Menu\", got \"Level\" (build index 1)"},
+        {"expect scene 0", "expected scene 0, got \"Level\" (build index 1)"},
         {"expect Nope.field == 1", "no class-wide field \"Nope.field\""},
         {"scene \"Credits\"", "no scene \"Credits\" in the build list"},
         {"scene 9", "no scene 9 in the build list"},
@@ -339,6 +346,38 @@ TEST_F(Runner, AxisHoldsAnInputAxisUntilChanged) {
     EXPECT_FLOAT_EQ(ui.axis("Vertical"), 0);
     EXPECT_FLOAT_EQ(ui.axis("Horizontal"), -0.5f) << "an axis no line names keeps its value";
     engine.remove_service(&ui);
+}
+
+// `online` goes to whatever the run says the internet is; `ads` to the simulated networks, whose own
+// `online` the run's reachability follows.
+TEST_F(Runner, OnlineAndAdsReachTheRunAndTheSimulatedNetworks) {
+    EXPECT_EQ(play("online 0\n"), Outcome::failed);
+    EXPECT_EQ(err.str(), "t.scn:1: this run has no internet setting\n");
+    EXPECT_EQ(play("ads fill 0\n"), Outcome::failed);
+    EXPECT_EQ(err.str(), "t.scn:1: this run has no simulated ad networks\n");
+
+    ads::AdSimulation sim(engine);
+    engine.add_service(&sim);
+    std::vector<bool> told;
+    const auto run = [&](const std::string& text) {
+        out.str({});
+        err.str({});
+        headless::RunnerOptions o{1.0f / 60.0f, &out, &err, nullptr, {}};
+        o.set_online = [&](bool on) { told.push_back(on); };
+        ScenarioRunner runner(engine, o);
+        return runner.run_text(text, "t.scn");
+    };
+    ASSERT_EQ(run("online false\nads fill secondary 0.25\nads rewarded skip\nads online 1\nads online 0\n"
+                  "ads reset\nonline 1\n"),
+              Outcome::passed)
+        << err.str();
+    EXPECT_EQ(told, (std::vector<bool>{false, false, true, true}));
+    EXPECT_FLOAT_EQ(sim.settings().secondary.fill, 1) << "reset";
+    ASSERT_EQ(run("ads fill secondary 0.25\nads rewarded skip\n"), Outcome::passed) << err.str();
+    EXPECT_FLOAT_EQ(sim.settings().secondary.fill, 0.25f);
+    EXPECT_FLOAT_EQ(sim.settings().primary.fill, 1);
+    EXPECT_EQ(sim.settings().rewarded, ads::RewardedViewer::skip);
+    engine.remove_service(&sim);
 }
 
 // ---- the executable ----------------------------------------------------------------------------------
@@ -467,7 +506,8 @@ TEST_F(GameProcess, BadCommandLinesAndScenariosExitNonZeroWithTheReason) {
         {"--headless --scene \"No Such Scene\"", 1, "error: no scene \"No Such Scene\" in the build list"},
         {"--headless --scene-file '" + (dir / "absent.json").string() + "'", 1, "cannot open the file"},
         {"--headless --fps 0", 2, "error: --fps takes a whole number from 1 to 1000, got \"0\""},
-        {"--headless --seconds 1e9", 2, "error: --seconds takes a number from 0 to 10000000, got \"1e9\""},
+        {"--headless --seconds 1e9", 2,
+         "error: --seconds takes a number of seconds from 0 to 86400 (a day), got \"1e9\""},
         {"--headless --store", 2, "error: --store needs a value"},
         {"--headless --seconds 0 --store ''", 2, "error: --store needs a value, not an empty string"},
         {"--frobnicate", 2, "error: unknown option \"--frobnicate\" (try --help)"},

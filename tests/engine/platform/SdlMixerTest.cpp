@@ -217,11 +217,13 @@ TEST(SdlAudioDevice, OpensOnACardAndFallsBackToSilentWithoutOne) {
 
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     {
+        // Made before the device, so the clip outlives the card's thread, which mixes it until the device
+        // closes.
+        const AudioClip clip = constant_clip(0.1f, 4410);
+        const Voice v = voice_of(clip);
         std::unique_ptr<AudioDevice> device = SdlAudioDevice::open_or_silent();
         ASSERT_STREQ(device->name(), "sdl");
         EXPECT_GT(static_cast<SdlAudioDevice&>(*device).mixer().sample_rate(), 0);
-        const AudioClip clip = constant_clip(0.1f, 4410);
-        const Voice v = voice_of(clip);
         device->submit({&v, 1});  // the card's thread mixes it from here on
     }
     setenv("SDL_AUDIODRIVER", "no-such-sound-driver", 1);

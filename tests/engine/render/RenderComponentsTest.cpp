@@ -2,7 +2,12 @@
 // matrices, primitives, the font, UI layout of text, and particles that simulate on the ParticleService.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -170,6 +175,57 @@ TEST(RenderFont, DecodesUtf8) {
     EXPECT_GT(i, 0u);
 }
 
+// The cached atlas is the baked one; it is taken only for the same font file as it was (a touched font, or
+// a cut-off cache file, is baked again), and a font that is not there still fails.
+TEST(RenderFont, KeepsTheBakedAtlasInItsCacheFolder) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("morvane-font-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string font = (dir / "Hud.ttf").string(), cache = (dir / "cache").string();
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font);
+    std::string error;
+    render::FontAtlas baked;
+    ASSERT_TRUE(baked.load(font, cache, error)) << error;
+    ASSERT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
+    const fs::path file = fs::directory_iterator(cache)->path();
+
+    render::FontAtlas cached;
+    ASSERT_TRUE(cached.load(font, cache, error)) << error;
+    EXPECT_EQ(cached.pixels(), baked.pixels());
+    EXPECT_EQ(cached.height(), baked.height());
+    EXPECT_FLOAT_EQ(cached.measure("Nobody gets out"), baked.measure("Nobody gets out"));
+    EXPECT_FLOAT_EQ(cached.kerning('A', 'V'), baked.kerning('A', 'V'));
+    EXPECT_FLOAT_EQ(cached.ascent(), baked.ascent());
+
+    // A mark in the cache file's last texel shows that the next load reads the file.
+    const auto size = fs::file_size(file);
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(size - 1));
+        f.put(static_cast<char>(77));
+    }
+    render::FontAtlas marked;
+    ASSERT_TRUE(marked.load(font, cache, error));
+    EXPECT_EQ(marked.pixels().back(), 77);
+
+    fs::last_write_time(font, fs::last_write_time(font) + std::chrono::hours(1));
+    render::FontAtlas touched;
+    ASSERT_TRUE(touched.load(font, cache, error));
+    EXPECT_EQ(touched.pixels(), baked.pixels()) << "a touched font is baked again";
+
+    fs::resize_file(file, size / 2);
+    render::FontAtlas cut;
+    ASSERT_TRUE(cut.load(font, cache, error));
+    EXPECT_EQ(cut.pixels(), baked.pixels());
+    EXPECT_EQ(fs::file_size(file), size) << "and the cache file written whole again";
+
+    render::FontAtlas missing;
+    EXPECT_FALSE(missing.load((dir / "none.ttf").string(), cache, error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 class RenderUi : public ::testing::Test {
   protected:
     RenderUi() {
@@ -256,6 +312,45 @@ TEST_F(RenderUi, TextAlignsAndWraps) {
     text->text = "one\ntwo";
     const auto& lines = build();
     EXPECT_GT(lines.back().y - lines.front().y, font_.line_height() * 0.9f);
+}
+
+// A text keeps its layout while its content, size, alignment and place stay; a change lays out that text
+// again (and only that one), and the quads are what a fresh layout gives.
+TEST_F(RenderUi, TextsAreLaidOutAgainOnlyWhenTheyChange) {
+    auto* coins = widget("Coins", 100, 100, 300, 140)->add_component<Text>();
+    coins->text = "150";
+    auto* title = widget("Title", 100, 200, 700, 300)->add_component<Text>();
+    title->text = "Nobody gets out before dawn.";
+    build();
+    EXPECT_EQ(batch_.texts_laid_out(), 2);
+    const auto first = batch_.vertices();
+    coins->set_color({1, 0.85f, 0.35f, 1});
+    build();
+    EXPECT_EQ(batch_.texts_laid_out(), 0);
+    EXPECT_FLOAT_EQ(batch_.vertices()[0].x, first[0].x);
+    EXPECT_FLOAT_EQ(batch_.vertices()[0].b, 0.35f) << "the colour is not part of the layout";
+
+    coins->text = "99";
+    build();
+    EXPECT_EQ(batch_.texts_laid_out(), 1);
+    EXPECT_EQ(batch_.quad_count(), static_cast<int>(first.size() / 4) - 1);
+    const auto changed = batch_.vertices();
+    render::UiBatch fresh;
+    const std::vector<const SceneObject*> canvases{canvas_};
+    fresh.build(canvases, {1280, 720}, &font_);
+    ASSERT_EQ(fresh.vertices().size(), changed.size());
+    for (size_t i = 0; i < changed.size(); ++i) {
+        EXPECT_FLOAT_EQ(fresh.vertices()[i].x, changed[i].x) << i;
+        EXPECT_FLOAT_EQ(fresh.vertices()[i].y, changed[i].y) << i;
+    }
+    coins->font_size = 30;
+    build();
+    EXPECT_EQ(batch_.texts_laid_out(), 1);
+    coins->alignment = "right";
+    build();
+    EXPECT_EQ(batch_.texts_laid_out(), 1);
+    build({2400, 1080});
+    EXPECT_EQ(batch_.texts_laid_out(), 2) << "a new screen size moves and scales both";
 }
 
 TEST_F(RenderUi, ButtonsShowTheirState) {

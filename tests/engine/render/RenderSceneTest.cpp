@@ -1,5 +1,6 @@
 // The renderer on small hand-made scenes: what faces a light is lit, what is switched off is not drawn,
-// cameras draw by depth, repeated primitives share one draw call, particles and depth of field show.
+// cameras draw by depth (a covered one not at all), repeated primitives share one draw call, particles and
+// depth of field show.
 #include <gtest/gtest.h>
 
 #include "engine/render/Camera.h"
@@ -203,6 +204,28 @@ double edge_energy(const Frame& f) {
             sum += d * d;
         }
     return sum;
+}
+
+// A camera clearing the whole frame above another hides it: the one below is not drawn, and its own depth
+// of field (a view nobody sees) does not blur the picture above it. Clearing only depth, it shows through.
+TEST_F(RenderScene, ACoveredCameraIsNotDrawnAndItsDepthOfFieldDoesNotApply) {
+    Camera* below = make_camera({0, 0, 0}, {1, 0, 0, 1}, 0);
+    make_light("directional", {}, {0, 0, 0});
+    for (int i = 0; i < 8; ++i)
+        make_mesh("box", {static_cast<float>(i) * 4 - 14, 0, 40}, {2, 20, 1});
+    const double sharp = edge_energy(draw());
+    const int drawn_alone = renderer_->last_frame().draw_calls;
+    auto* dof = below->object().add_component<DepthOfField>();
+    dof->focus_distance = 2;
+    dof->max_blur = 24;
+    EXPECT_LT(edge_energy(draw()), sharp * 0.6) << "its own view blurs";
+
+    Camera* above = make_camera({0, 0, 0}, {0, 0, 1, 1}, 1);
+    const double covered = edge_energy(draw());
+    EXPECT_GT(covered, sharp * 0.85);
+    EXPECT_EQ(renderer_->last_frame().draw_calls, drawn_alone) << "one camera's draws, no blur passes";
+    above->clear = "depth";
+    EXPECT_LT(edge_energy(draw()), sharp * 0.6) << "seen through, the view below keeps its blur";
 }
 
 TEST_F(RenderScene, DepthOfFieldBlursWhatIsOutOfFocus) {

@@ -38,7 +38,7 @@ TEST(ClipTrackCheck, NamesEveryTrackThatAnimatesNothing) {
         "animates Light.intensity of \"Bulb\", which has no Light component",
         "scenes/duel.json: objects[3].components[0] (AnimationPlayer): clip \"lamp/Fade\": no readable "
         "assets/anim/lamp/Fade.json",
-        "3 errors in the scene data",
+        "3 errors in the scene data of --data \"" + options.data_dir + "\"",
     };
     EXPECT_EQ(lines(err.str()), expected);
     EXPECT_EQ(out.str(), "");

@@ -5,6 +5,8 @@
 // the pace that is on lit.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -178,7 +180,8 @@ TEST_F(Level02Hud, TheScreensAfterAFadeToBlackShowAboveIt) {
          {"Next Level Button"}},
         {"loading",
          "tap \"Play Button\"\nwait 4\ncall LevelScript.Call_TaskComplete\nwait 3.5\n"
-         "tap \"Next Level Button\"\nframes 100\nexpect MyGamePlay.screenConter == 7\n",
+         // the level-clear interstitial covers the screen until it closes itself
+         "wait 7.5\ntap \"Next Level Button\"\nframes 100\nexpect MyGamePlay.screenConter == 7\n",
          {"Loading Title", "Loading Bar"},
          {}},
         {"bitten, with the countdown",
@@ -188,7 +191,9 @@ TEST_F(Level02Hud, TheScreensAfterAFadeToBlackShowAboveIt) {
          {"Another Attempt Button"}},
         {"level failed",
          "tap \"Play Button\"\nwait 4\ncall CommonScript.CallZombieBiteAction\nwait 27\n"
-         "expect MyGamePlay.screenConter == 6\nexpect active \"Fade Overlay\"\n",
+         // the level-failed screen's interstitial covers it until it closes itself
+         "expect MyGamePlay.screenConter == 6\nwait 7.5\nexpect inactive \"Ad Screen\"\n"
+         "expect active \"Fade Overlay\"\n",
          {"Level Failed Title"},
          {"Restart Button", "Menu Button"}},
     };
@@ -234,14 +239,26 @@ TEST_F(Level02Hud, TheWeaponAndItsFlashShowClearOfTheControls) {
         if (!game) return;
         std::vector<Widget> hud;
         collect_widgets(object(*game, "Canvas"), size, hud);
-        auto* gun = object(*game, "Pistol").get_component<MeshRenderer>();
-        ASSERT_NE(gun, nullptr);
-        ASSERT_TRUE(gun->object().active_in_hierarchy()) << "the pistol is in hand";
+        SceneObject& gun = object(*game, "Pistol");
+        ASSERT_TRUE(gun.active_in_hierarchy()) << "the pistol is in hand";
+        // The model is its parts' renderers, under the pistol.
+        std::vector<MeshRenderer*> parts;
+        const std::function<void(const Transform&)> gather = [&](const Transform& t) {
+            if (auto* r = t.object().get_component<MeshRenderer>()) parts.push_back(r);
+            for (const Transform* child : t.children())
+                gather(*child);
+        };
+        gather(gun.transform());
+        ASSERT_FALSE(parts.empty());
+        const auto show = [&](bool on) {
+            for (MeshRenderer* r : parts)
+                r->set_enabled(on);
+        };
 
         const Frame with = frame_of(*game);
-        gun->set_enabled(false);
+        show(false);
         const Change model = changed(with, frame_of(*game), hud);
-        gun->set_enabled(true);
+        show(true);
         EXPECT_GT(model.pixels, size.x * size.y / 200) << "the model covers some of the picture";
         EXPECT_LT(model.under_controls, model.pixels / 20) << "and little of it lies under the controls";
         EXPECT_GT(model.y, size.y / 2) << "held low";

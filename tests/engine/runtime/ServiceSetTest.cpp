@@ -2,6 +2,7 @@
 // once it goes, even with objects still holding on to them.
 #include <gtest/gtest.h>
 
+#include "engine/ads/AdSimulation.h"
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/anim/AnimationService.h"
 #include "engine/audio/AudioService.h"
@@ -15,6 +16,7 @@
 #include "engine/physics/Colliders.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/platform/PlatformSettings.h"
 #include "engine/render/ParticleService.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/runtime/EngineTypes.h"
@@ -37,6 +39,7 @@ TEST(ServiceSet, JoinsEveryServiceAndTakesThemAllOutWhenItGoes) {
         EXPECT_EQ(engine.find_service<EffectsService>(), &services.effects());
         EXPECT_EQ(engine.find_service<ParticleService>(), &services.particles());
         EXPECT_EQ(engine.find_service<AudioService>(), &services.audio());
+        EXPECT_EQ(engine.find_service<ads::AdNetworks>(), &services.ads());
 
         // Every service has a component registered with it when the set goes.
         SceneObject* o = engine.create_object("Everything");
@@ -55,6 +58,22 @@ TEST(ServiceSet, JoinsEveryServiceAndTakesThemAllOutWhenItGoes) {
     EXPECT_EQ(engine.find_service<EngineService>(), nullptr);
     engine.step_frame(1.0f / 60);  // a frame with no services at all
     log::set_quiet(was_quiet);
+}
+
+// The game checks the platform's reachability and the simulated networks decide by their own setting: the
+// set keeps the two in step, and a new run starts online.
+TEST(ServiceSet, KeepsThePlatformAndTheAdNetworksOnlineTogether) {
+    register_engine_types();
+    Engine engine;
+    {
+        ServiceSet services(engine);
+        services.set_online(false);
+        EXPECT_FALSE(platform::internet_reachable());
+        EXPECT_FALSE(services.ads().settings().online);
+    }
+    ServiceSet next(engine);
+    EXPECT_TRUE(platform::internet_reachable());
+    EXPECT_TRUE(next.ads().settings().online);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// What the windowed tests share: the game for real on SDL's offscreen driver (an EGL pbuffer: no display
-// needed) in a fresh folder of its own, opened in level 2, with captures of its frames and SDL events
-// pushed into its queue. Skipped only when this machine can make no GL context at all.
+// What the windowed tests share: the game opened on SDL's offscreen driver (an EGL pbuffer: no display
+// needed), SDL events pushed into its queue, and frames read back. A test is skipped only when this machine
+// can make no GL context at all.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/TypeRegistry.h"
+#include "engine/platform/GameLoop.h"
 #include "engine/platform/PlatformSettings.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/runtime/WindowedGame.h"
@@ -29,30 +29,14 @@ namespace engine::test {
 namespace fs = std::filesystem;
 using runtime::WindowedGame;
 
-struct Image {
+struct Picture {
     int width = 0, height = 0;
     std::vector<unsigned char> rgba;
     const unsigned char* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
-    bool same_at(const Image& o, int x, int y) const {
+    bool same_at(const Picture& o, int x, int y) const {
         const unsigned char *a = at(x, y), *b = o.at(x, y);
         return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
     }
-};
-
-// Every class-wide field, so a second run in this process starts where the first did.
-class StaticsSnapshot {
-  public:
-    StaticsSnapshot() {
-        for (const StaticFieldInfo& s : registry().statics())
-            values_.push_back(s.get());
-    }
-    void restore() const {
-        for (size_t i = 0; i < values_.size(); ++i)
-            registry().statics()[i].set(values_[i]);
-    }
-
-  private:
-    std::vector<FieldValue> values_;
 };
 
 class Windowed : public ::testing::Test {
@@ -90,7 +74,11 @@ class Windowed : public ::testing::Test {
     // there is no GL here at all).
     std::unique_ptr<WindowedGame> open(const runtime::Options& o) {
         auto game = std::make_unique<WindowedGame>(o, out, err);
-        if (game->open() == 0) return game;
+        if (game->open() == 0) {
+            // A frame is 1/60 s of the game however long the software renderer takes to draw it.
+            game->loop().set_fixed_frame_time(1.0f / 60.0f);
+            return game;
+        }
         if (err.str().find("cannot make an OpenGL context") != std::string::npos)
             skip("no GL context on this machine: " + err.str());
         else
@@ -105,21 +93,24 @@ class Windowed : public ::testing::Test {
         return *o;
     }
 
-    static Image capture(WindowedGame& game) {
-        Image image;
+    static Picture capture(WindowedGame& game) {
+        Picture image;
         EXPECT_TRUE(game.capture(image.rgba, image.width, image.height));
         return image;
     }
 
-    static void push_mouse(Uint32 type, Vec2 at) {
+    // A motion carries how far it moved (`rel`, window units, y down), as SDL's own do.
+    static void push_mouse(Uint32 type, Vec2 at, Uint8 button = SDL_BUTTON_LEFT, Vec2 rel = {}) {
         SDL_Event e{};
         e.type = type;
         if (type == SDL_MOUSEMOTION) {
             e.motion.x = static_cast<int>(at.x);
             e.motion.y = static_cast<int>(at.y);
-            e.motion.state = SDL_BUTTON_LMASK;
+            e.motion.xrel = static_cast<int>(rel.x);
+            e.motion.yrel = static_cast<int>(rel.y);
+            e.motion.state = button ? SDL_BUTTON(button) : 0;  // 0: no button held
         } else {
-            e.button.button = SDL_BUTTON_LEFT;
+            e.button.button = button;
             e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
             e.button.clicks = 1;
             e.button.x = static_cast<int>(at.x);

@@ -178,8 +178,7 @@ TEST_P(BothBackends, WritesSeveralKeysTogether) {
     store->write("Coins", 500);
     const StoreEntry purchase[] = {{"Coins", 200}, {"UnlockBtns6", 1}, {"isAnyWeaponPurchased?", 1}};
     EXPECT_TRUE(store->write_all(purchase));
-    const StoreEntry repeated[] = {{"Coins", 7}, {"Coins", 150}};
-    EXPECT_TRUE(store->write_all(repeated));
+    EXPECT_TRUE(store->write_all({{"Coins", 7}, {"Coins", 150}}));
     EXPECT_TRUE(store->write_all({}));
     EXPECT_EQ(store->all(), (std::map<std::string, int32_t>{
                                 {"Coins", 150}, {"UnlockBtns6", 1}, {"isAnyWeaponPurchased?", 1}}));
@@ -221,6 +220,42 @@ TEST(SqliteStore, KeepsValuesAcrossReopen) {
     }
 }
 
+// Forks a child that opens the store at `path` and calls `write_count` with first, first + 1, ..., telling
+// the parent each count once the call has returned; the parent kills it on hearing count number `heard`,
+// wherever the child is in its next call. The last count heard (0, with a failure, if it never came).
+int32_t count_until_killed(const std::string& path, int32_t first, int heard,
+                           const std::function<void(ProgressStore&, int32_t)>& write_count) {
+    int ack[2];
+    if (pipe(ack) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return 0;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ack[0]);
+        StoreOpenResult opened = open_sqlite_store(path);
+        if (!opened.store) _exit(2);
+        for (int32_t count = first;; ++count) {
+            write_count(*opened.store, count);
+            if (::write(ack[1], &count, sizeof count) != static_cast<ssize_t>(sizeof count)) _exit(3);
+        }
+    }
+    close(ack[1]);
+    int32_t acknowledged = 0;
+    bool got = child > 0;
+    for (int i = 0; i < heard && got; ++i)
+        got = ::read(ack[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
+    int status = 0;
+    if (child > 0) {
+        kill(child, SIGKILL);
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    }
+    close(ack[0]);
+    EXPECT_TRUE(got) << "the child stopped before count " << heard << ", status " << status;
+    return got ? acknowledged : 0;
+}
+
 // A child keeps counting into the store and reports each count once write() has returned; the parent kills
 // it as soon as it hears one, wherever the child is in its next write, and every reported count must be
 // there.
@@ -230,30 +265,12 @@ TEST(SqliteStore, ReturnedWriteSurvivesKill) {
     int32_t next = 1;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int ack[2];
-        ASSERT_EQ(pipe(ack), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ack[0]);
-            StoreOpenResult opened = open_sqlite_store(path);
-            if (!opened.store) _exit(2);
-            opened.store->write("rewadedScore", 77);
-            for (int32_t count = next;; ++count) {
-                opened.store->write("counter", count);
-                if (::write(ack[1], &count, sizeof count) != static_cast<ssize_t>(sizeof count)) _exit(3);
-            }
-        }
-        close(ack[1]);
-        int32_t acknowledged = 0;
-        const bool heard = ::read(ack[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        close(ack[0]);
-        ASSERT_TRUE(heard) << "child exited before its first write, status " << status;
-        ASSERT_TRUE(WIFSIGNALED(status));
-
+        const int32_t first = next;
+        const int32_t acknowledged =
+            count_until_killed(path, first, 1, [first](ProgressStore& store, int32_t count) {
+                if (count == first) store.write("rewadedScore", 77);
+                store.write("counter", count);
+            });
         const auto store = open_store(path);
         ASSERT_TRUE(store);
         EXPECT_GE(store->read("counter"), acknowledged);
@@ -318,6 +335,30 @@ TEST(SqliteStore, FailedWriteOfSeveralKeysChangesNone) {
     EXPECT_EQ(store->read("Coins"), 200);
 }
 
+// As above with a three-key write: whenever the kill lands, the keys are all of one write or all of the one
+// before, never a mix.
+TEST(SqliteStore, MultiKeyWriteLandsWholeOrNotAtAllThroughKill) {
+    const TempFolder folder;
+    const std::string path = folder.file("progress.db");
+    int32_t next = 1;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Later rounds let more batches land first, so the kill falls at other points of a later one.
+        const int32_t acknowledged =
+            count_until_killed(path, next, round + 1, [](ProgressStore& store, int32_t count) {
+                store.write_all({{"Coins", count * 50}, {"RewardOnCoins", count}, {"Reward", -count}});
+            });
+        const auto store = open_store(path);
+        ASSERT_TRUE(store);
+        const int32_t count = store->read("RewardOnCoins");
+        EXPECT_GE(count, acknowledged);
+        EXPECT_EQ(store->read("Coins"), count * 50);
+        EXPECT_EQ(store->read("Reward"), -count);
+        next = count + 1;
+    }
+}
+
+// A full disk under a write: reported, and the old value stays.
 TEST(SqliteStore, FailedWriteIsReportedAndKeepsOldValue) {
     const TempFolder folder;
     const std::string path = folder.file("progress.db");

@@ -110,7 +110,7 @@ TEST_F(AnimalsTurnTest, CreationResetsTheChaser) {
     SceneObject* spawned = engine.instantiate(library.find_template("Chaser"), {10, 0, -10});
     ASSERT_TRUE(spawned);
     auto* c = spawned->get_component<AnimalsTurn>();
-    EXPECT_EQ(AnimalsTurn::isBombPlanting, 0) << "a new chaser switches the bomb mode off for all";
+    EXPECT_EQ(AnimalsTurn::isBombPlanting, 1) << "a zombie respawned during the defence joins it";
     EXPECT_EQ(c->passDamageRounds, 2);
     EXPECT_EQ(c->localSpeed, 4) << "whatever the scene holds";
     EXPECT_EQ(c->relaxingConter, 1);
@@ -118,6 +118,10 @@ TEST_F(AnimalsTurnTest, CreationResetsTheChaser) {
     EXPECT_EQ(c->playerForDist.get(), player);
     EXPECT_EQ(CommonScript::mainPlayer.get(), player);
     EXPECT_EQ(c->cmnObj.get(), engine.find_object_of_type<CommonScript>());
+
+    load();
+    EXPECT_EQ(AnimalsTurn::isBombPlanting, 0)
+        << "the chasers of a newly loaded level start in the normal chase";
 }
 
 TEST_F(AnimalsTurnTest, HitsKnockDownUntilTheCountReachesThreeThenKill) {

@@ -299,7 +299,11 @@ TEST_F(CommonScriptTest, DuelCopyPlaysByTheChoiceAndConsumesIt) {
 }
 
 TEST_F(CommonScriptTest, AnotherAttemptRestoresEverythingThreeSecondsLater) {
+    // A zombie that respawned stands outside the enemies' parent: the lost duel switches it off itself.
+    const engine::ObjectRef respawned = engine.instantiate(common->zombieRespawn, {20, 0, 20}, {});
+    ASSERT_TRUE(respawned);
     lose_a_duel();
+    ASSERT_FALSE(respawned->active_self()) << "the lost duel takes every zombie out of play";
     SceneObject* mv = engine.find_by_name_any("Morvane");
     SceneObject* clone = engine.find_by_name_any("Morvane Clone");
     SceneObject* player = engine.find_by_name_any("Player");
@@ -338,6 +342,7 @@ TEST_F(CommonScriptTest, AnotherAttemptRestoresEverythingThreeSecondsLater) {
     EXPECT_FALSE(clone->active_self());
     EXPECT_FLOAT_EQ(engine.find_by_name_any("Health Bar")->get_component<engine::Image>()->fill_amount(), 1);
     EXPECT_TRUE(enemies->active_self());
+    EXPECT_TRUE(respawned->active_self()) << "back in play, not only the enemies' parent";
     ASSERT_TRUE(duel_copy);
     EXPECT_FALSE(duel_copy->active_self());
 

@@ -278,7 +278,7 @@ TEST_F(LevelScriptTest, NamedPickupsActByTheirCase) {
         {"Bullets", 4, 3, 4, nullptr},
         {"Battery", 1, 4, 4, nullptr},
         {"Portal Destruction", 2, 3, -1,
-         [](LevelScriptTest&) { EXPECT_EQ(count_log_lines("BombPlanting"), 1); }},
+         [](LevelScriptTest&) { EXPECT_EQ(count_log_lines("no Level4Script to plant the bomb"), 1); }},
         {"Medkit", 2, 3, 4,
          [](LevelScriptTest& t) {
              EXPECT_FALSE(t.text_enabled("Task 0") || t.text_enabled("Task 4"));

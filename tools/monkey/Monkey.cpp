@@ -146,7 +146,8 @@ class Monkey {
   private:
     // Plays one scene for the scene's share of frames; the fault met, or empty.
     std::string visit(const engine::SceneEntry& entry, Summary& s) {
-        held_ = {};
+        // A control held from the scene before stays held: the objects that outlive a scene load (the ad
+        // screens) are let go of later like any other, and the ones that did not are an empty handle.
         if (std::string f = act("scene " + std::to_string(entry.build_index)); !f.empty()) return f;
         const auto frames = static_cast<uint64_t>(settings_.scene_seconds * settings_.fps);
         const uint64_t until = engine_.time().frame_count() + frames;
@@ -191,12 +192,14 @@ class Monkey {
     std::string wait_line() { return "frames " + std::to_string(1 + pick(90)); }
 
     std::string next_action() {
-        // A held control is let go of after a while (one that is gone is simply forgotten: an empty handle).
+        std::string why;
+        // A held control is let go of after a while (one that is gone is simply forgotten: an empty handle);
+        // one whose name finds another object for now is let go of later.
         if (held_ && pick(3) == 0) {
-            const std::string name = held_->name();
+            SceneObject* o = held_.get();
+            if (engine_.find_by_name_any(o->name()) != o) return wait_line();
             held_ = {};
-            if (engine_.find_by_name_any(name) == nullptr) return wait_line();
-            return "up " + quoted(name);
+            return "up " + quoted(o->name());
         }
         switch (pick(10)) {
             case 0:
@@ -215,12 +218,17 @@ class Monkey {
                 held_ = engine::ObjectRef(o);
                 return "down " + quoted(o->name());
             }
-            case 4:
-                if (!present<engine::TouchField>()) return wait_line();
+            case 4: {
+                // The view is dragged only where a finger reaches it: an ad's screen may lie over it.
+                SceneObject* field = ui_ ? ui_->drag_field() : nullptr;
+                if (!field || !ui_->can_press(*field, why)) return wait_line();
                 return "drag " + std::to_string(pick(1601) - 800) + " " + std::to_string(pick(801) - 400);
+            }
             case 5: {
-                if (!present<engine::Joystick>()) return wait_line();
+                engine::Joystick* stick = ui_ ? ui_->first_joystick() : nullptr;
+                if (!stick) return wait_line();
                 if (pick(4) == 0) return "stick 0 0";
+                if (!ui_->can_press(stick->object(), why)) return wait_line();
                 return "stick " + number(between(-1, 1)) + " " + number(between(-1, 1));
             }
             case 6: {

@@ -174,6 +174,11 @@ const std::vector<BadCase> k_bad_cases = {
     {"bad/deep_template_use.json",
      {"bad/deep_template_use.json: " + nested_path(62) +
       R"(.template: template "Stack" (3 levels) would nest objects more than 64 deep here)"}},
+    // Children an override adds count from the depth of the object they go into.
+    {"bad/deep_override.json",
+     {"bad/deep_override.json: " + nested_path(61) +
+      ".overrides.top/lid.children[0]: objects nest more than 64 deep here (children inside children); the "
+      "rest of this branch is not read"}},
     {"bad/no_objects.json",
      {R"(bad/no_objects.json: unknown key "things" (a scene has "objects"))",
       R"(bad/no_objects.json: missing "objects" (an array of objects))"}},

@@ -124,8 +124,8 @@ class ScenarioRunner {
     // A wait that has not seen its game time pass after this many frames more than it needs at full speed
     // gives up: the game's time scale is too small to ever get there.
     static constexpr uint64_t k_max_wait_frames = 1'000'000;
-    // The longest a single wait (or a headless run's --seconds) and a single frames command may play: a
-    // scenario is bounded, whatever it says.
+    // The longest a single wait and a single frames command may play: a scenario is bounded, whatever it
+    // says.
     static constexpr double k_max_wait_seconds = 10'000'000;
     static constexpr uint64_t k_max_frames = 600'000'000;
     // A drag moves a finger a few screens a frame at most; more says nothing a finger could do, and would

@@ -29,7 +29,7 @@ void dereferenced_nothing(const char* kind, HandleId id) {
         "dereferenced a handle to nothing: %s handle (slot %u, generation %u) is empty or what it named "
         "was destroyed",
         kind, id.index, id.generation);
-    assert(!"dereferenced a handle to nothing");
+    assert(false && "dereferenced a handle to nothing");
     std::terminate();
 }
 double game_time_now() {
@@ -682,6 +682,7 @@ void Engine::unload_scene_objects() {
 }
 
 void Engine::replace_scene(const SceneEntry& entry, const std::function<void()>& build) {
+    ++scene_loads_;
     for (EngineService* s : services_)
         s->scene_unloading();
     unload_scene_objects();

@@ -131,6 +131,9 @@ class Engine {
     // Called by the scene builder once a scene validated: the old scene's objects go, `build` makes the
     // new ones inside a batch, and the new scene becomes the active one.
     void replace_scene(const SceneEntry& entry, const std::function<void()>& build);
+    // How many scenes have replaced the one before (a load that was refused does not count): callers that
+    // request a load tell by it whether a scene came in, and whose.
+    uint64_t scene_loads() const { return scene_loads_; }
 
     // --- services -------------------------------------------------------------------------------------
     void add_service(EngineService* service) { services_.push_back(service); }
@@ -231,6 +234,7 @@ class Engine {
     bool in_routines_ = false;
 
     std::vector<EngineService*> services_;
+    uint64_t scene_loads_ = 0;
 };
 
 // --- the calls game code makes ------------------------------------------------------------------------

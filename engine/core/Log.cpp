@@ -12,6 +12,7 @@ std::array<std::string, k_history> g_history;
 size_t g_next = 0;
 size_t g_count = 0;
 bool g_quiet = false;
+ErrorWatcher g_error_watcher = nullptr;
 
 }  // namespace
 
@@ -22,6 +23,7 @@ void write(Level level, const char* fmt, va_list args) {
     slot.assign(buffer);
     g_next = (g_next + 1) % k_history;
     if (g_count < k_history) ++g_count;
+    if (level == Level::error && g_error_watcher) g_error_watcher(buffer);
     if (!g_quiet) {
         const char* prefix = level == Level::error ? "error: " : level == Level::warning ? "warning: " : "";
         std::fprintf(stderr, "%s%s\n", prefix, buffer);
@@ -62,6 +64,12 @@ bool contains(const std::string& text) {
 void clear_history() {
     g_next = 0;
     g_count = 0;
+}
+
+ErrorWatcher set_error_watcher(ErrorWatcher watcher) {
+    const ErrorWatcher old = g_error_watcher;
+    g_error_watcher = watcher;
+    return old;
 }
 
 bool set_quiet(bool quiet) {

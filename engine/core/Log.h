@@ -22,4 +22,9 @@ void clear_history();
 // Silences stderr output (history is still kept); returns the previous setting.
 bool set_quiet(bool quiet);
 
+// Called with every error line as it is written, quiet or not, by tools that watch a run for faults (the
+// monkey); null for none. Returns the previous one.
+using ErrorWatcher = void (*)(const char* line);
+ErrorWatcher set_error_watcher(ErrorWatcher watcher);
+
 }  // namespace engine::log

@@ -1,7 +1,6 @@
 // Naming, reading and quoting for the game's data files.
 #include "engine/data/DataFile.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -32,25 +31,11 @@ bool read_json_file(const std::string& path, const std::string& shown, Json& out
         errors.push_back(shown + ": the file is empty (expected a JSON object)");
         return false;
     }
-    try {
-        out = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        const size_t at = e.byte == 0 ? 0 : std::min<size_t>(e.byte - 1, text.size());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < at; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string detail = e.what();
-        if (auto c = detail.find("column "); c != std::string::npos)
-            if (auto colon = detail.find(": ", c); colon != std::string::npos)
-                detail = detail.substr(colon + 2);
-        errors.push_back(shown + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                         ": malformed JSON: " + detail);
+    JsonProblem problem;
+    if (!parse_json(text, out, problem)) {
+        const std::string where = shown + ":" + line_column(text, problem.at) + ": ";
+        errors.push_back(problem.path.empty() ? where + "malformed JSON: " + problem.what
+                                              : where + problem.path + ": " + problem.what);
         return false;
     }
     return true;

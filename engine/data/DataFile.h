@@ -12,7 +12,8 @@ namespace engine::data {
 std::string shown_path(const std::string& root, const std::string& path);
 
 // Reads `path` (named `shown` in messages) as JSON. False, with one error added, when the file cannot be
-// opened, is empty, or is malformed: "FILE:LINE:COLUMN: malformed JSON: ...".
+// opened, is empty, or is malformed: "FILE:LINE:COLUMN: malformed JSON: ...", or holds a number no double
+// can hold: "FILE:LINE:COLUMN: PATH: number overflow parsing '1e999'".
 bool read_json_file(const std::string& path, const std::string& shown, nlohmann::json& out,
                     std::vector<std::string>& errors);
 

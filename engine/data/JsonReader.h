@@ -20,6 +20,21 @@ std::string number_text(float v);
 // Reads a whole file into `out`; false when it cannot be opened (the caller words the error).
 bool read_text_file(const std::string& file, std::string& out);
 
+// Where and why JSON text could not be read.
+struct JsonProblem {
+    size_t at = 0;     // byte offset
+    std::string what;  // what is wrong there
+    std::string path;  // the JSON path of a number no double can hold; empty for a syntax error
+};
+
+// Parses JSON text without throwing. False, with the problem, when it is malformed or holds a number no
+// double can hold (1e999, a 400-digit integer).
+bool parse_json(std::string_view text, nlohmann::json& out, JsonProblem& problem);
+// "LINE:COLUMN" (both from 1) of the byte offset `at` in `text`.
+std::string line_column(std::string_view text, size_t at);
+// A JSON number that a float holds: not 1e300, which would become infinity.
+bool fits_float(const nlohmann::json& j);
+
 // Stops at the first problem: these files are small and one clear line is what their author needs.
 // Every read returns false after recording its problem, so callers can `return read(...)` up the chain.
 class JsonReader {
@@ -30,13 +45,15 @@ class JsonReader {
     // Records "SOURCE: PATH: what" (or "SOURCE: what" for an empty path) unless a problem is already kept.
     bool fail(const std::string& path, const std::string& what);
 
-    // Parses `text`; a syntax error becomes "SOURCE: not valid JSON: ...".
+    // Parses `text`; malformed text becomes "SOURCE: not valid JSON at line L, column C: ...", and a number
+    // no double can hold "SOURCE: PATH: number overflow parsing '1e999' (line L, column C)".
     bool parse(std::string_view text, nlohmann::json& out);
 
     // Every key of the object `j` is one of `keys`; otherwise names the first stranger and the allowed list.
     bool known_keys(const nlohmann::json& j, const std::string& path,
                     std::initializer_list<const char*> keys);
 
+    // A number a float holds (see fits_float).
     bool number(const nlohmann::json& j, const std::string& path, float& out);
     // A number within [min, max] (compared before narrowing to float).
     bool number_in(const nlohmann::json& j, const std::string& path, float min, float max, float& out);

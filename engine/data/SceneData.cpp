@@ -14,32 +14,82 @@
 #include "engine/core/MethodCall.h"
 #include "engine/data/BuildList.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/JsonReader.h"
 
 namespace engine {
 namespace data {
 
 using Json = nlohmann::json;
 
+// A JSON path as messages show it, made a step at a time. A step keeps the path it extends, shared, so a
+// child's path costs its own step and not a copy of its parent's: paths stay linear in the size of a file
+// however deep it nests. The text is made only for a message.
+class SpecPath {
+  public:
+    SpecPath() = default;  // a template file's root: ""
+    // This path and `text` as written after it ("objects[0]" at the root, " (Image)" after a component).
+    SpecPath then(std::string text) const {
+        return SpecPath(std::make_shared<const Step>(Step{step_, std::move(text), {}}));
+    }
+    // "PATH.key", or just "key" at the root.
+    SpecPath member(const std::string& key) const { return then(step_ ? "." + key : key); }
+    SpecPath index(size_t i) const { return then("[" + std::to_string(i) + "]"); }
+    // This path inside a template, as seen from the file using it: "USE-PATH (template NAME THIS)".
+    SpecPath inside(const SpecPath& use, const std::string& name) const {
+        return SpecPath(std::make_shared<const Step>(Step{use.step_, name, step_, true}));
+    }
+    bool empty() const { return !step_; }
+    std::string str() const {
+        std::string out;
+        append(step_.get(), out);
+        return out;
+    }
+
+  private:
+    struct Step {
+        std::shared_ptr<const Step> parent;  // inside a template: the use's path
+        std::string text;                    // inside a template: the template's name
+        std::shared_ptr<const Step> inner;   // inside a template: the path within it
+        bool template_use = false;
+    };
+    explicit SpecPath(std::shared_ptr<const Step> step) : step_(std::move(step)) {}
+    static void append(const Step* s, std::string& out) {
+        if (!s) return;
+        append(s->parent.get(), out);
+        if (!s->template_use) {
+            out += s->text;
+            return;
+        }
+        out += " (template " + s->text;
+        if (s->inner) {
+            out += ' ';
+            append(s->inner.get(), out);
+        }
+        out += ')';
+    }
+    std::shared_ptr<const Step> step_;
+};
+
 struct RefSpec {
     std::string id;                  // empty: a null reference
     const TypeInfo* type = nullptr;  // the ":Type" part, when given
-    std::string path;                // where it was written, for messages
+    SpecPath path;                   // where it was written, for messages
 };
 
 struct FieldSpec {
     const FieldInfo* info = nullptr;
-    FieldValue value;                     // plain values
-    std::vector<RefSpec> refs;            // object and component references (one for single fields)
-    std::vector<std::string> templates;   // template names (one for single fields; empty string: none)
-    std::vector<std::string> item_paths;  // each entry's path, for lists of bound calls
-    std::string path;
+    FieldValue value;                    // plain values
+    std::vector<RefSpec> refs;           // object and component references (one for single fields)
+    std::vector<std::string> templates;  // template names (one for single fields; empty string: none)
+    std::vector<SpecPath> item_paths;    // each entry's path, for lists of bound calls
+    SpecPath path;
 };
 
 struct ComponentSpec {
     const TypeInfo* type = nullptr;
     std::optional<bool> enabled;  // "enabled": false starts the component switched off
     std::vector<FieldSpec> fields;
-    std::string path;
+    SpecPath path;
     bool inherited = false;  // came from a template unchanged: the template's own check covered it
 };
 
@@ -54,7 +104,7 @@ struct ObjectSpec {
     Vec3 scale = Vec3::one();
     std::vector<ComponentSpec> components;
     std::vector<ObjectSpec> children;
-    std::string path;
+    SpecPath path;
 };
 
 }  // namespace data
@@ -74,15 +124,22 @@ bool valid_id(const std::string& id) {
     return id.find_first_of("/:#~") == std::string::npos;
 }
 
-// "path.key", or just "key" at a template file's root (whose path is empty).
-std::string member(const std::string& path, const std::string& key) {
-    return path.empty() ? key : path + "." + key;
-}
-
 // "a Text", "an Image".
 std::string with_article(const std::string& noun) {
     const bool vowel = !noun.empty() && std::string_view("AEIOUaeiou").find(noun.front()) != noun.npos;
     return (vowel ? "an " : "a ") + noun;
+}
+
+// How deep objects may sit inside each other (the root objects are at 1), template uses included. Every
+// step over the tree recurses, and a file nesting thousands of children would overflow the stack.
+constexpr int k_max_depth = 64;
+
+// The levels of `o`'s tree: 1 for an object without children.
+int height(const ObjectSpec& o) {
+    int below = 0;
+    for (const ObjectSpec& c : o.children)
+        below = std::max(below, height(c));
+    return below + 1;
 }
 
 const std::set<std::string>& object_keys() {
@@ -131,18 +188,24 @@ class Parser {
            std::vector<std::string>* chain)
         : lib_(lib), file_(std::move(file)), errors_(errors), chain_(chain) {}
 
-    void error(const std::string& path, const std::string& message) {
-        errors_.push_back(file_ + ": " + (path.empty() ? "" : path + ": ") + message);
+    void error(const SpecPath& path, const std::string& message) {
+        errors_.push_back(file_ + ": " + (path.empty() ? "" : path.str() + ": ") + message);
     }
 
-    void parse_object(const Json& j, const std::string& path, ObjectSpec& out) {
+    // `depth`: the level `j` sits at, 1 for a root object.
+    void parse_object(const Json& j, const SpecPath& path, ObjectSpec& out, int depth = 1) {
         out.path = path;
         if (!j.is_object()) {
             error(path, "expected an object, got " + json_kind(j));
             return;
         }
+        if (depth > k_max_depth) {
+            error(path, "objects nest more than " + std::to_string(k_max_depth) +
+                            " deep here (children inside children); the rest of this branch is not read");
+            return;
+        }
         if (auto t = j.find("template"); t != j.end()) {
-            parse_template_use(j, *t, path, out);
+            parse_template_use(j, *t, path, out, depth);
             return;
         }
         for (auto it = j.begin(); it != j.end(); ++it)
@@ -155,113 +218,120 @@ class Parser {
         parse_properties(j, path, out);
         if (auto c = j.find("components"); c != j.end()) {
             if (!c->is_array()) {
-                error(member(path, "components"), "expected an array, got " + json_kind(*c));
+                error(path.member("components"), "expected an array, got " + json_kind(*c));
             } else {
                 for (size_t i = 0; i < c->size(); ++i) {
                     ComponentSpec parsed;
-                    if (parse_component((*c)[i], member(path, "components[" + std::to_string(i) + "]"),
+                    if (parse_component((*c)[i], path.member("components[" + std::to_string(i) + "]"),
                                         parsed))
                         out.components.push_back(std::move(parsed));
                 }
             }
         }
-        parse_children(j, path, out);
+        parse_children(j, path, out, depth);
     }
 
-    void parse_children(const Json& j, const std::string& path, ObjectSpec& out) {
+    void parse_children(const Json& j, const SpecPath& path, ObjectSpec& out, int depth) {
         auto ch = j.find("children");
         if (ch == j.end()) return;
         if (!ch->is_array()) {
-            error(member(path, "children"), "expected an array, got " + json_kind(*ch));
+            error(path.member("children"), "expected an array, got " + json_kind(*ch));
             return;
         }
         for (size_t i = 0; i < ch->size(); ++i) {
             ObjectSpec child;
-            parse_object((*ch)[i], member(path, "children[" + std::to_string(i) + "]"), child);
+            parse_object((*ch)[i], path.member("children[" + std::to_string(i) + "]"), child, depth + 1);
             out.children.push_back(std::move(child));
         }
     }
 
   private:
-    void parse_id(const Json& j, const std::string& path, ObjectSpec& out) {
+    void parse_id(const Json& j, const SpecPath& path, ObjectSpec& out) {
         auto id = j.find("id");
         if (id == j.end()) return;
         if (!id->is_string()) {
-            error(member(path, "id"), "expected a string, got " + json_kind(*id));
+            error(path.member("id"), "expected a string, got " + json_kind(*id));
         } else if (!valid_id(id->get<std::string>())) {
-            error(member(path, "id"),
+            error(path.member("id"),
                   "\"" + id->get<std::string>() + "\" is not a valid id (not empty, no / : # ~)");
         } else {
             out.id = id->get<std::string>();
         }
     }
 
-    void parse_properties(const Json& j, const std::string& path, ObjectSpec& out) {
+    void parse_properties(const Json& j, const SpecPath& path, ObjectSpec& out) {
         if (auto v = j.find("name"); v != j.end()) {
             if (v->is_string())
                 out.name = v->get<std::string>();
             else
-                error(member(path, "name"), "expected a string, got " + json_kind(*v));
+                error(path.member("name"), "expected a string, got " + json_kind(*v));
         }
         if (auto v = j.find("tag"); v != j.end()) {
             if (v->is_string())
                 out.tag = v->get<std::string>();
             else
-                error(member(path, "tag"), "expected a string, got " + json_kind(*v));
+                error(path.member("tag"), "expected a string, got " + json_kind(*v));
         }
         if (auto v = j.find("layer"); v != j.end()) {
             if (!integer_in(*v, 0, 31, out.layer))
-                error(member(path, "layer"), "expected an integer 0..31, got " + json_kind(*v));
+                error(path.member("layer"), "expected an integer 0..31, got " + json_kind(*v));
         }
         if (auto v = j.find("active"); v != j.end()) {
             if (v->is_boolean())
                 out.active = v->get<bool>();
             else
-                error(member(path, "active"), "expected a boolean, got " + json_kind(*v));
+                error(path.member("active"), "expected a boolean, got " + json_kind(*v));
         }
-        if (auto v = j.find("position"); v != j.end()) read_vec3(*v, member(path, "position"), out.position);
+        if (auto v = j.find("position"); v != j.end()) read_vec3(*v, path.member("position"), out.position);
         if (auto v = j.find("rotation"); v != j.end()) {
             Vec3 euler;
-            if (read_vec3(*v, member(path, "rotation"), euler)) out.rotation = Quat::euler(euler);
+            if (read_vec3(*v, path.member("rotation"), euler)) out.rotation = Quat::euler(euler);
         }
-        if (auto v = j.find("scale"); v != j.end()) read_vec3(*v, member(path, "scale"), out.scale);
+        if (auto v = j.find("scale"); v != j.end()) read_vec3(*v, path.member("scale"), out.scale);
     }
 
-    bool read_numbers(const Json& j, const std::string& path, size_t min_n, size_t max_n, float* out,
+    bool read_numbers(const Json& j, const SpecPath& path, size_t min_n, size_t max_n, float* out,
                       const char* expected) {
         if (!j.is_array() || j.size() < min_n || j.size() > max_n) {
             error(path, std::string("expected ") + expected + ", got " + json_kind(j));
             return false;
         }
         for (size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number()) {
-                error(path + "[" + std::to_string(i) + "]", "expected a number, got " + json_kind(j[i]));
+            if (!fits_float(j[i])) {
+                error(path.index(i), float_expected(j[i]));
                 return false;
             }
             out[i] = j[i].get<float>();
         }
         return true;
     }
-    bool read_vec3(const Json& j, const std::string& path, Vec3& out) {
+    bool read_vec3(const Json& j, const SpecPath& path, Vec3& out) {
         float v[3];
         if (!read_numbers(j, path, 3, 3, v, "an array of 3 numbers")) return false;
         out = {v[0], v[1], v[2]};
         return true;
     }
 
-    void parse_template_use(const Json& j, const Json& name_json, const std::string& path, ObjectSpec& out) {
+    void parse_template_use(const Json& j, const Json& name_json, const SpecPath& path, ObjectSpec& out,
+                            int depth) {
         static const std::set<std::string> use_keys = {"template", "id",         "name",     "tag",
                                                        "layer",    "active",     "position", "rotation",
                                                        "scale",    "components", "children", "overrides"};
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!use_keys.count(it.key())) error(path, "unknown key \"" + it.key() + "\" in a template use");
         if (!name_json.is_string()) {
-            error(member(path, "template"), "expected a template name, got " + json_kind(name_json));
+            error(path.member("template"), "expected a template name, got " + json_kind(name_json));
             return;
         }
         const std::string name = name_json.get<std::string>();
-        const TemplateData* tmpl = use_template(name, member(path, "template"));
+        const TemplateData* tmpl = use_template(name, path.member("template"));
         if (!tmpl) return;
+        if (const int levels = height(tmpl->root); depth - 1 + levels > k_max_depth) {
+            error(path.member("template"), "template \"" + name + "\" (" + std::to_string(levels) +
+                                               " levels) would nest objects more than " +
+                                               std::to_string(k_max_depth) + " deep here");
+            return;
+        }
 
         ObjectSpec use_id_holder;
         parse_id(j, path, use_id_holder);
@@ -276,22 +346,22 @@ class Parser {
 
         parse_properties(j, path, out);
         if (auto c = j.find("components"); c != j.end())
-            override_components(*c, member(path, "components"), out);
-        parse_children(j, path, out);
+            override_components(*c, path.member("components"), out);
+        parse_children(j, path, out, depth);
         if (auto o = j.find("overrides"); o != j.end())
-            parse_overrides(*o, member(path, "overrides"), name, out);
+            parse_overrides(*o, path.member("overrides"), name, out, depth);
     }
 
     // Component entries override the fields of the object's component of the same type, or add one. An
     // object with two components of that type cannot say which one is meant: that is an error.
-    void override_components(const Json& c, const std::string& path, ObjectSpec& target) {
+    void override_components(const Json& c, const SpecPath& path, ObjectSpec& target) {
         if (!c.is_array()) {
             error(path, "expected an array, got " + json_kind(c));
             return;
         }
         for (size_t i = 0; i < c.size(); ++i) {
             ComponentSpec parsed;
-            const std::string cpath = path + "[" + std::to_string(i) + "]";
+            const SpecPath cpath = path.index(i);
             if (!parse_component(c[i], cpath, parsed)) continue;
             const auto same_type = [&](const ComponentSpec& s) { return s.type == parsed.type; };
             auto existing = std::find_if(target.components.begin(), target.components.end(), same_type);
@@ -321,8 +391,9 @@ class Parser {
     // keys change its root: properties, component fields, extra children. Inner ids are written as the
     // template writes them ("lid", or "top/lid" inside a nested use); references in the overrides are the
     // using file's, like every other value it writes.
-    void parse_overrides(const Json& o, const std::string& path, const std::string& template_name,
-                         ObjectSpec& use) {
+    // `depth`: the level the use's root sits at.
+    void parse_overrides(const Json& o, const SpecPath& path, const std::string& template_name,
+                         ObjectSpec& use, int depth) {
         static const std::set<std::string> keys = {"name",     "tag",   "layer",      "active",  "position",
                                                    "rotation", "scale", "components", "children"};
         if (!o.is_object()) {
@@ -330,8 +401,10 @@ class Parser {
             return;
         }
         for (auto it = o.begin(); it != o.end(); ++it) {
-            const std::string opath = path + "." + it.key();
-            ObjectSpec* target = it.key().empty() ? nullptr : find_inner(use, use.id + "/" + it.key());
+            const SpecPath opath = path.member(it.key());
+            int target_depth = depth;
+            ObjectSpec* target =
+                it.key().empty() ? nullptr : find_inner(use, use.id + "/" + it.key(), depth, target_depth);
             if (!target) {
                 error(opath, "template \"" + template_name + "\" has no object with id \"" + it.key() +
                                  "\" (the root is changed by the use's own keys)");
@@ -349,19 +422,22 @@ class Parser {
                                      "rotation, scale, components, children)");
             parse_properties(j, opath, *target);
             if (auto c = j.find("components"); c != j.end())
-                override_components(*c, member(opath, "components"), *target);
-            parse_children(j, opath, *target);
+                override_components(*c, opath.member("components"), *target);
+            parse_children(j, opath, *target, target_depth);
         }
     }
 
-    static ObjectSpec* find_inner(ObjectSpec& o, const std::string& id) {
-        if (o.id == id) return &o;
+    static ObjectSpec* find_inner(ObjectSpec& o, const std::string& id, int depth, int& found_depth) {
+        if (o.id == id) {
+            found_depth = depth;
+            return &o;
+        }
         for (ObjectSpec& c : o.children)
-            if (ObjectSpec* found = find_inner(c, id)) return found;
+            if (ObjectSpec* found = find_inner(c, id, depth + 1, found_depth)) return found;
         return nullptr;
     }
 
-    const TemplateData* use_template(const std::string& name, const std::string& path) {
+    const TemplateData* use_template(const std::string& name, const SpecPath& path) {
         auto slot = lib_.templates.find(name);
         if (slot == lib_.templates.end()) {
             error(path, "no template named \"" + name + "\"");
@@ -405,23 +481,19 @@ class Parser {
     }
     // Paths inside the template read "USE-PATH (template NAME INNER-PATH)", so a message about anything
     // that came from a template names both the use and the place in the template.
-    static std::string inside(const std::string& use_path, const std::string& name,
-                              const std::string& inner) {
-        return use_path + " (template " + name + (inner.empty() ? "" : " " + inner) + ")";
-    }
     static void apply_renames(ObjectSpec& o, const std::unordered_map<std::string, std::string>& renamed,
-                              const std::string& use_path, const std::string& name) {
+                              const SpecPath& use_path, const std::string& name) {
         if (auto it = renamed.find(o.id); it != renamed.end()) o.id = it->second;
-        o.path = inside(use_path, name, o.path);
+        o.path = o.path.inside(use_path, name);
         for (auto& c : o.components) {
-            c.path = inside(use_path, name, c.path);
+            c.path = c.path.inside(use_path, name);
             c.inherited = true;
             for (auto& f : c.fields) {
-                f.path = inside(use_path, name, f.path);
+                f.path = f.path.inside(use_path, name);
                 for (auto& p : f.item_paths)
-                    p = inside(use_path, name, p);
+                    p = p.inside(use_path, name);
                 for (auto& r : f.refs) {
-                    r.path = inside(use_path, name, r.path);
+                    r.path = r.path.inside(use_path, name);
                     if (auto it = renamed.find(r.id); it != renamed.end()) r.id = it->second;
                 }
             }
@@ -430,14 +502,14 @@ class Parser {
             apply_renames(c, renamed, use_path, name);
     }
 
-    bool parse_component(const Json& j, const std::string& path, ComponentSpec& out) {
+    bool parse_component(const Json& j, const SpecPath& path, ComponentSpec& out) {
         if (!j.is_object()) {
             error(path, "expected a component object, got " + json_kind(j));
             return false;
         }
         auto t = j.find("type");
         if (t == j.end() || !t->is_string()) {
-            error(path + ".type",
+            error(path.then(".type"),
                   t == j.end() ? "missing component type" : "expected a string, got " + json_kind(*t));
             return false;
         }
@@ -447,11 +519,11 @@ class Parser {
             error(path, "unknown component type \"" + type_name + "\"");
             return false;
         }
-        out.path = path + " (" + type_name + ")";
+        out.path = path.then(" (" + type_name + ")");
         bool ok = true;
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (it.key() == "type") continue;
-            const std::string fpath = out.path + "." + it.key();
+            const SpecPath fpath = out.path.then("." + it.key());
             if (it.key() == "enabled") {
                 if (it.value().is_boolean()) {
                     out.enabled = it.value().get<bool>();
@@ -478,12 +550,17 @@ class Parser {
         return ok;
     }
 
-    bool wrong(const std::string& path, FieldKind kind, const Json& j) {
+    static std::string float_expected(const Json& j) {
+        return j.is_number() ? "expected a number a float holds (within 3.4e38), got " + json_kind(j)
+                             : "expected a number, got " + json_kind(j);
+    }
+
+    bool wrong(const SpecPath& path, FieldKind kind, const Json& j) {
         error(path, std::string("expected ") + field_kind_name(kind) + ", got " + json_kind(j));
         return false;
     }
 
-    bool parse_ref(const Json& j, const std::string& path, bool component, RefSpec& out) {
+    bool parse_ref(const Json& j, const SpecPath& path, bool component, RefSpec& out) {
         out.path = path;
         if (j.is_null()) return true;
         if (!j.is_string() || j.get<std::string>().rfind('#', 0) != 0) {
@@ -514,7 +591,7 @@ class Parser {
 
     // A template field only names its template, so templates may name each other (or themselves) freely.
     // In a scene the named template must be valid; inside templates that is checked once all are loaded.
-    bool parse_template_name(const Json& j, const std::string& path, std::string& out) {
+    bool parse_template_name(const Json& j, const SpecPath& path, std::string& out) {
         if (j.is_null()) return true;
         if (!j.is_string()) return wrong(path, FieldKind::Template, j);
         out = j.get<std::string>();
@@ -530,7 +607,7 @@ class Parser {
         return true;
     }
 
-    bool parse_scalar(FieldKind kind, const Json& j, const std::string& path, FieldValue& out) {
+    bool parse_scalar(FieldKind kind, const Json& j, const SpecPath& path, FieldValue& out) {
         switch (kind) {
             case FieldKind::Bool:
                 if (!j.is_boolean()) return wrong(path, kind, j);
@@ -543,7 +620,10 @@ class Parser {
                 return true;
             }
             case FieldKind::Float:
-                if (!j.is_number()) return wrong(path, kind, j);
+                if (!fits_float(j)) {
+                    error(path, float_expected(j));
+                    return false;
+                }
                 out = j.get<float>();
                 return true;
             case FieldKind::String:
@@ -580,14 +660,14 @@ class Parser {
     }
 
     template <class T>
-    bool parse_list(FieldKind element, const Json& j, const std::string& path, FieldKind list_kind,
+    bool parse_list(FieldKind element, const Json& j, const SpecPath& path, FieldKind list_kind,
                     FieldValue& out) {
         if (!j.is_array()) return wrong(path, list_kind, j);
         std::vector<T> values;
         bool ok = true;
         for (size_t i = 0; i < j.size(); ++i) {
             FieldValue v;
-            if (parse_scalar(element, j[i], path + "[" + std::to_string(i) + "]", v))
+            if (parse_scalar(element, j[i], path.index(i), v))
                 values.push_back(std::get<T>(v));
             else
                 ok = false;
@@ -596,7 +676,7 @@ class Parser {
         return ok;
     }
 
-    bool parse_value(const FieldInfo& info, const Json& j, const std::string& path, FieldSpec& f) {
+    bool parse_value(const FieldInfo& info, const Json& j, const SpecPath& path, FieldSpec& f) {
         const FieldKind kind = info.kind;
         switch (kind) {
             case FieldKind::Object:
@@ -612,8 +692,7 @@ class Parser {
                 bool ok = true;
                 for (size_t i = 0; i < j.size(); ++i) {
                     RefSpec r;
-                    if (parse_ref(j[i], path + "[" + std::to_string(i) + "]",
-                                  kind == FieldKind::ComponentList, r))
+                    if (parse_ref(j[i], path.index(i), kind == FieldKind::ComponentList, r))
                         f.refs.push_back(std::move(r));
                     else
                         ok = false;
@@ -631,7 +710,7 @@ class Parser {
                 bool ok = true;
                 for (size_t i = 0; i < j.size(); ++i) {
                     std::string name;
-                    if (parse_template_name(j[i], path + "[" + std::to_string(i) + "]", name))
+                    if (parse_template_name(j[i], path.index(i), name))
                         f.templates.push_back(std::move(name));
                     else
                         ok = false;
@@ -645,7 +724,7 @@ class Parser {
             case FieldKind::StringList:
                 if (!info.call_targets.empty() && j.is_array())
                     for (size_t i = 0; i < j.size(); ++i)
-                        f.item_paths.push_back(path + "[" + std::to_string(i) + "]");
+                        f.item_paths.push_back(path.index(i));
                 return parse_list<std::string>(FieldKind::String, j, path, kind, f.value);
             case FieldKind::Vec3List:
                 return parse_list<Vec3>(FieldKind::Vec3, j, path, kind, f.value);
@@ -675,9 +754,9 @@ class FileChecker {
         if (!o.id.empty()) {
             auto [it, fresh] = ids_.emplace(o.id, &o);
             if (!fresh)
-                error(member(o.path, "id"),
+                error(o.path.member("id"),
                       "duplicate id \"" + o.id + "\" (also at " +
-                          (it->second->path.empty() ? "the root object" : it->second->path) + ")");
+                          (it->second->path.empty() ? "the root object" : it->second->path.str()) + ")");
         }
         for (const auto& c : o.children)
             add_ids(c);
@@ -695,8 +774,8 @@ class FileChecker {
     using ComponentPass = void (FileChecker::*)(const ObjectSpec&, const ComponentSpec&);
     static const ComponentPass k_component_checks[3];
 
-    void error(const std::string& path, const std::string& message) {
-        errors_.push_back(file_ + ": " + path + ": " + message);
+    void error(const SpecPath& path, const std::string& message) {
+        errors_.push_back(file_ + ": " + path.str() + ": " + message);
     }
 
     const ObjectSpec* object(const std::string& id) const {
@@ -758,7 +837,7 @@ class FileChecker {
                                          ") than calls (" + std::to_string(calls.size()) + ") in " +
                                          info.name + ": the extra targets are never used");
             for (size_t i = 0; i < calls.size(); ++i) {
-                const std::string& path = list->item_paths[i];
+                const SpecPath& path = list->item_paths[i];
                 BoundCall bound;
                 if (std::string e = bind_call_text(registry(), calls[i], bound); !e.empty()) {
                     error(path, e);
@@ -789,7 +868,7 @@ class FileChecker {
             std::vector<std::string> faults;
             added.run(ComponentView(o, c), faults);
             for (const std::string& f : faults)
-                added_faults_.push_back(file_ + ": " + c.path + ": " + f);
+                added_faults_.push_back(file_ + ": " + c.path.str() + ": " + f);
         }
     }
 
@@ -834,7 +913,7 @@ void parse_scene(SceneLibrary::Impl& lib, const std::string& path, ParsedScene& 
     lib.synthetic_ids = 0;
     for (size_t i = 0; i < objects->size(); ++i) {
         ObjectSpec o;
-        parser.parse_object((*objects)[i], "objects[" + std::to_string(i) + "]", o);
+        parser.parse_object((*objects)[i], SpecPath().then("objects[" + std::to_string(i) + "]"), o);
         out.objects.push_back(std::move(o));
     }
     if (errors.size() != before) return;
@@ -949,7 +1028,7 @@ void data::SceneLibrary::Impl::resolve_template(const std::string& name, std::ve
     data->name = name;
     if (read_json_file(slot.path, file, j, errors)) {
         Parser parser(*this, file, errors, &chain);
-        parser.parse_object(j, "", data->root);
+        parser.parse_object(j, SpecPath(), data->root);
         if (errors.size() == before) {
             FileChecker checker(file, errors, checks, check_faults);
             checker.add_ids(data->root);
@@ -977,8 +1056,7 @@ void data::SceneLibrary::Impl::check_template_fields(std::vector<std::string>& e
                     if (t.empty()) continue;
                     auto it = templates.find(t);
                     if (it != templates.end() && it->second.state == data::TemplateSlot::State::ok) continue;
-                    path = f.info->kind == FieldKind::TemplateList ? f.path + "[" + std::to_string(i) + "]"
-                                                                   : f.path;
+                    path = (f.info->kind == FieldKind::TemplateList ? f.path.index(i) : f.path).str();
                     name = t;
                     return true;
                 }

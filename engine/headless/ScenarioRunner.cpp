@@ -14,6 +14,7 @@
 #include "engine/core/MethodCall.h"
 #include "engine/headless/StateDump.h"
 #include "engine/store/ProgressStore.h"
+#include "engine/ui/InputAxes.h"
 #include "engine/ui/UiInput.h"
 
 namespace engine::headless {
@@ -217,6 +218,9 @@ std::string run_scene(ScenarioRunner& runner, const Args& a) {
 std::string check_wait(const CommandSpec& spec, const Args& a) {
     if (!a[0].is_number()) return usage(spec);
     if (a[0].number < 0) return "a wait is 0 seconds or more";
+    if (a[0].number > ScenarioRunner::k_max_wait_seconds)
+        return "a wait is at most " +
+               std::to_string(static_cast<long long>(ScenarioRunner::k_max_wait_seconds)) + " game seconds";
     return {};
 }
 
@@ -227,6 +231,9 @@ std::string run_wait(ScenarioRunner& runner, const Args& a) {
 std::string check_wait_scene(const CommandSpec& spec, const Args& a) {
     if (std::string error = check_scene(spec, a); !error.empty()) return error;
     if (!a[1].is_number() || a[1].number <= 0) return usage(spec);
+    if (a[1].number > ScenarioRunner::k_max_wait_seconds)
+        return "a wait is at most " +
+               std::to_string(static_cast<long long>(ScenarioRunner::k_max_wait_seconds)) + " game seconds";
     return {};
 }
 
@@ -254,7 +261,10 @@ std::string run_wait_scene(ScenarioRunner& runner, const Args& a) {
 }
 
 std::string check_frames(const CommandSpec& spec, const Args& a) {
-    return a[0].kind == Arg::Kind::Integer && a[0].integer >= 0 ? std::string() : usage(spec);
+    if (a[0].kind != Arg::Kind::Integer || a[0].integer < 0) return usage(spec);
+    if (static_cast<uint64_t>(a[0].integer) > ScenarioRunner::k_max_frames)
+        return "frames steps at most " + std::to_string(ScenarioRunner::k_max_frames) + " frames";
+    return {};
 }
 
 std::string run_frames(ScenarioRunner& runner, const Args& a) {
@@ -352,18 +362,31 @@ std::string run_set(ScenarioRunner& runner, const Args& a) {
     }
 }
 
+// KEY VALUE pairs, one or more.
 std::string check_store(const CommandSpec& spec, const Args& a) {
-    if (a[0].is_number() || a[1].kind != Arg::Kind::Integer) return usage(spec);
-    if (a[1].integer < std::numeric_limits<int32_t>::min() ||
-        a[1].integer > std::numeric_limits<int32_t>::max())
-        return "a store value is a 32-bit whole number, got " + a[1].text;
+    if (a.size() % 2 != 0) return usage(spec);
+    for (size_t i = 0; i < a.size(); i += 2) {
+        if (a[i].is_number() || a[i + 1].kind != Arg::Kind::Integer) return usage(spec);
+        if (a[i].text.empty()) return "a store key is not empty";
+        if (a[i + 1].integer < std::numeric_limits<int32_t>::min() ||
+            a[i + 1].integer > std::numeric_limits<int32_t>::max())
+            return "a store value is a 32-bit whole number, got " + a[i + 1].text;
+    }
     return {};
 }
 
+// One pair is one write; several are written as one change, as the game writes values that belong together.
 std::string run_store(ScenarioRunner& runner, const Args& a) {
     ProgressStore* store = runner.engine().store();
     if (!store) return "this run has no progress store";
-    store->write(a[0].text, static_cast<int32_t>(a[1].integer));
+    if (a.size() == 2) {
+        store->write(a[0].text, static_cast<int32_t>(a[1].integer));
+        return {};
+    }
+    std::vector<StoreEntry> entries;
+    for (size_t i = 0; i < a.size(); i += 2)
+        entries.push_back({a[i].text, static_cast<int32_t>(a[i + 1].integer)});
+    if (!store->write_all(entries)) return "the store refused the change (see the log)";
     return {};
 }
 
@@ -530,7 +553,13 @@ std::string run_stick(ScenarioRunner& runner, const Args& a) {
 }
 
 std::string check_drag(const CommandSpec& spec, const Args& a) {
-    return a[0].is_number() && a[1].is_number() ? std::string() : usage(spec);
+    if (!a[0].is_number() || !a[1].is_number()) return usage(spec);
+    if (std::fabs(a[0].number) > ScenarioRunner::k_max_drag_pixels ||
+        std::fabs(a[1].number) > ScenarioRunner::k_max_drag_pixels)
+        return "a drag moves at most " +
+               std::to_string(static_cast<long long>(ScenarioRunner::k_max_drag_pixels)) +
+               " pixels a frame on each axis";
+    return {};
 }
 
 std::string run_drag(ScenarioRunner& runner, const Args& a) {
@@ -539,6 +568,12 @@ std::string run_drag(ScenarioRunner& runner, const Args& a) {
 
 std::string check_axis(const CommandSpec& spec, const Args& a) {
     if (a[0].kind != Arg::Kind::String || !a[1].is_number()) return usage(spec);
+    if (!is_input_axis(a[0].text)) {
+        std::string names;
+        for (std::string_view n : k_input_axes)
+            names += (names.empty() ? "\"" : ", \"") + std::string(n) + "\"";
+        return "no input axis \"" + a[0].text + "\" (the axes are " + names + ")";
+    }
     if (std::fabs(a[1].number) > 1) return "an axis value is -1 to 1";
     return {};
 }
@@ -612,7 +647,7 @@ constexpr CommandSpec k_commands[] = {
     // The shape check counts the rest: an object name may come first.
     {"call", 1, k_any, "call Type.Method [ARG] or call \"Object\" Type.Method [ARG]", check_call, run_call},
     {"set", 2, 2, "set Class.field VALUE (true, false, a number or a \"string\")", check_set, run_set},
-    {"store", 2, 2, "store KEY VALUE (a whole number)", check_store, run_store},
+    {"store", 2, k_any, "store KEY VALUE [KEY VALUE ...] (whole numbers)", check_store, run_store},
     {"expect", 2, 4,
      "expect Class.field OP VALUE, expect store KEY OP NUMBER, expect scene \"NAME\"|INDEX, or expect "
      "active|inactive \"Name\"",
@@ -728,23 +763,35 @@ std::string ScenarioRunner::wait(double seconds) {
     const double target = engine_.time().time() + seconds - 1e-6;
     if (engine_.paused() && engine_.time().time() < target)
         return "the game is paused: no game time passes until `pause off`";
+    // The frames the wait takes at full speed, and as many again as a slowed game may hold it.
+    const uint64_t budget = static_cast<uint64_t>(std::ceil(seconds / frame_time_)) + k_max_wait_frames;
     uint64_t frames = 0;
     while (engine_.time().time() < target) {
-        if (++frames > k_max_wait_frames)
+        if (++frames > budget)
             return "the wait did not see " + format_number(seconds) + " game seconds pass in " +
-                   std::to_string(k_max_wait_frames) + " frames (time scale " +
-                   format_number(engine_.time().scale()) + ")";
+                   std::to_string(budget) + " frames (time scale " + format_number(engine_.time().scale()) +
+                   ")";
         engine_.step_frame(frame_time_);
     }
     return {};
 }
 
 std::string ScenarioRunner::load_scene(const SceneEntry& entry) {
-    engine_.scenes().load_entry(entry);
-    engine_.step_frame(frame_time_);
-    const SceneEntry& active = engine_.scenes().active();
-    if (active.name != entry.name || active.build_index != entry.build_index)
-        return "scene \"" + entry.name + "\" did not load (see the errors above)";
+    // The game may ask for a scene of its own in the frame this one is asked for (a button's delayed load, a
+    // level's end). The later request of a frame wins, so the game's scene comes in; the scenario then asks
+    // once more, so it goes on in the scene it named.
+    for (int attempt = 0;; ++attempt) {
+        const uint64_t loads = engine_.scene_loads();
+        engine_.scenes().load_entry(entry);
+        engine_.step_frame(frame_time_);
+        const SceneEntry& active = engine_.scenes().active();
+        if (active.name == entry.name && active.build_index == entry.build_index) break;
+        if (engine_.scene_loads() == loads)
+            return "scene \"" + entry.name + "\" did not load (see the errors above)";
+        if (attempt == 1)
+            return "scene \"" + entry.name + "\" did not load: the game loaded \"" + active.name +
+                   "\" in its frame, twice";
+    }
     // And the scene's first frame, so its components have started when the next command runs.
     engine_.step_frame(frame_time_);
     return {};

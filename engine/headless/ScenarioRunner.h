@@ -3,7 +3,8 @@
 //
 //   scene "Menu"          scene 2              load by name or build index (steps the frame that loads it
 //                                              and the scene's first frame, so its components have started)
-//   wait 2.5              frames 10            game seconds / frames
+//   wait 2.5              frames 10            game seconds / frames (at most k_max_wait_seconds and
+//                                              k_max_frames)
 //   wait_scene "Level 2" 60                    frames until that scene (name or build index) is loaded,
 //                                              and its first frame; fails if it has not come after that
 //                                              many seconds of frames (however the game's clock runs)
@@ -13,7 +14,8 @@
 //   call Type.Method [ARG]                     on the first active, enabled component of that type
 //   call "Object" Type.Method [ARG]            on that object's component; ARG: number or "text"
 //   set Class.field VALUE                      a class-wide field; VALUE: true, false, number or "text"
-//   store KEY VALUE                            a progress-store value (a whole number)
+//   store KEY VALUE [KEY VALUE ...]            progress-store values (whole numbers); several pairs are
+//                                              written as one change
 //   expect Class.field OP VALUE                OP: == != < <= > >= (floats compare with a small tolerance;
 //   expect store KEY OP NUMBER                 true and false stand for 1 and 0; a "text" value takes == !=)
 //   expect active "Name"  expect inactive "Name"
@@ -25,7 +27,7 @@
 //   stick X Y                                  hold the on-screen stick at a deflection (-1..1) until
 //                                              changed; stick 0 0 lets go
 //   drag DX DY                                 move a finger on the drag area by pixels (y up) over the
-//                                              next frame
+//                                              next frame (at most k_max_drag_pixels each way)
 //   axis "Name" VALUE                          hold an input axis ("Horizontal", "Vertical": the keys) at
 //                                              -1..1 until changed
 //   dump                  dump "Name"          the state as one line of JSON (see StateDump.h)
@@ -122,9 +124,16 @@ class ScenarioRunner {
     float frame_time() const { return frame_time_; }
     const std::function<void(bool)>& set_online() const { return set_online_; }
 
-    // A wait that has not seen its game time pass after this many frames gives up: the game's time scale
-    // is too small to ever get there.
+    // A wait that has not seen its game time pass after this many frames more than it needs at full speed
+    // gives up: the game's time scale is too small to ever get there.
     static constexpr uint64_t k_max_wait_frames = 1'000'000;
+    // The longest a single wait and a single frames command may play: a scenario is bounded, whatever it
+    // says.
+    static constexpr double k_max_wait_seconds = 10'000'000;
+    static constexpr uint64_t k_max_frames = 600'000'000;
+    // A drag moves a finger a few screens a frame at most; more says nothing a finger could do, and would
+    // turn the view by amounts no float holds.
+    static constexpr double k_max_drag_pixels = 100'000;
 
   private:
     Engine& engine_;

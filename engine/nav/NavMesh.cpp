@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -389,9 +391,10 @@ bool NavMesh::build(const std::vector<Vec3>& vertices, const std::vector<int>& i
     const float border = static_cast<float>(tile_config(settings).borderSize) * settings.cell_size;
     const int tri_count = static_cast<int>(indices.size() / 3);
     for (int t = 0; t < tri_count; ++t) {
-        const Vec3& a = vertices[static_cast<size_t>(indices[t * 3])];
-        const Vec3& b = vertices[static_cast<size_t>(indices[t * 3 + 1])];
-        const Vec3& c = vertices[static_cast<size_t>(indices[t * 3 + 2])];
+        const size_t first = static_cast<size_t>(t) * 3;
+        const Vec3& a = vertices[static_cast<size_t>(indices[first])];
+        const Vec3& b = vertices[static_cast<size_t>(indices[first + 1])];
+        const Vec3& c = vertices[static_cast<size_t>(indices[first + 2])];
         const float min_x = std::min({a.x, b.x, c.x}) - border - in.bmin[0];
         const float max_x = std::max({a.x, b.x, c.x}) + border - in.bmin[0];
         const float min_z = std::min({a.z, b.z, c.z}) - border - in.bmin[2];
@@ -577,12 +580,36 @@ bool NavMesh::deserialize(const uint8_t* data, size_t size, uint64_t expected_ke
     return true;
 }
 
+namespace {
+
+// A writer killed between making its temporary and renaming it leaves "KEY.navmesh.XXXXXX" behind. One
+// a minute old belongs to no writer still at work (a save takes milliseconds), so the next writer of the
+// folder removes it.
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    constexpr std::string_view k_infix = ".navmesh.";
+    constexpr size_t k_suffix = 6;  // mkstemp's XXXXXX
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const size_t at = name.rfind(k_infix);
+        if (at == std::string::npos || name.size() != at + k_infix.size() + k_suffix) continue;
+        const auto written = entry.last_write_time(ec);
+        if (ec || now - written < std::chrono::minutes(1)) continue;
+        fs::remove(entry.path(), ec);
+    }
+}
+
+}  // namespace
+
 bool NavMesh::save(const std::string& path) const {
     std::vector<uint8_t> blob;
     if (!serialize(blob)) return false;
     std::error_code ec;
     const std::filesystem::path target(path);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    remove_stale_temporaries(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."));
     // Written to a temporary file of this writer's own beside the target and renamed over it: a reader
     // never sees half a file, and processes that bake the same level at once each publish a whole one.
     std::string temp = path + ".XXXXXX";

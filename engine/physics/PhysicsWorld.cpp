@@ -24,7 +24,9 @@ Collider* BodyEntry::part_collider(const btCollisionObject* o, int child) const 
     int part = o->getUserIndex();
     if (part < 0) {
         if (child_parts.empty()) return nullptr;
-        part = child_parts[child >= 0 && static_cast<size_t>(child) < child_parts.size() ? child : 0];
+        part = child_parts[child >= 0 && static_cast<size_t>(child) < child_parts.size()
+                               ? static_cast<size_t>(child)
+                               : 0];
     }
     return parts[static_cast<size_t>(part)].collider;
 }

@@ -130,36 +130,60 @@ bool load_scene_data(const Options& options, Engine& engine, data::SceneLibrary&
     return false;
 }
 
-int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
-    // Headless runs keep nothing unless asked to: a store file only with --store.
+struct HeadlessSession::Parts {
     std::unique_ptr<ProgressStore> store;
+    Engine engine;
+    data::SceneLibrary library;
+    std::unique_ptr<ServiceSet> services;
+};
+
+HeadlessSession::HeadlessSession() : parts_(std::make_unique<Parts>()) {}
+HeadlessSession::~HeadlessSession() = default;
+
+Engine& HeadlessSession::engine() {
+    return parts_->engine;
+}
+
+ServiceSet& HeadlessSession::services() {
+    return *parts_->services;
+}
+
+std::unique_ptr<HeadlessSession> HeadlessSession::open(const Options& options, std::ostream& err) {
+    std::unique_ptr<HeadlessSession> session(new HeadlessSession);
+    Parts& p = *session->parts_;
+    // Headless runs keep nothing unless asked to: a store file only with --store.
     if (!options.store_path.empty()) {
         StoreOpenResult opened = open_sqlite_store(options.store_path);
         if (!opened.store) {
             err << "error: " << opened.error << "\n";
-            return 1;
+            return nullptr;
         }
-        store = std::move(opened.store);
+        p.store = std::move(opened.store);
     } else {
-        store = std::make_unique<MemoryStore>();
+        p.store = std::make_unique<MemoryStore>();
     }
 
     random::seed(options.seed);
-    Engine engine;
-    data::SceneLibrary library;
-    if (!load_scene_data(options, engine, library, err)) return 1;
-    engine.set_store(store.get());
-    ServiceSet services(engine, nav_cache_folder());
-    if (!configure_ads(options, services, err)) return 1;
+    if (!load_scene_data(options, p.engine, p.library, err)) return nullptr;
+    p.engine.set_store(p.store.get());
+    p.services = std::make_unique<ServiceSet>(p.engine, nav_cache_folder(), data_folder(options));
+    if (!configure_ads(options, *p.services, err)) return nullptr;
 
     SceneEntry first;
-    if (!first_scene(options, engine.scenes(), first, err)) return 1;
-    if (!engine.load_scene_now(first)) {
-        for (const std::string& e : library.last_errors())
+    if (!first_scene(options, p.engine.scenes(), first, err)) return nullptr;
+    if (!p.engine.load_scene_now(first)) {
+        for (const std::string& e : p.library.last_errors())
             err << e << "\n";
         err << "error: scene \"" << first.name << "\" did not load\n";
-        return 1;
+        return nullptr;
     }
+    return session;
+}
+
+int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
+    const std::unique_ptr<HeadlessSession> session = HeadlessSession::open(options, err);
+    if (!session) return 1;
+    Engine& engine = session->engine();
 
     // A dump reports what the store holds at that moment; a watcher (the kill test) acts on it before the
     // run ends, so it must leave at once rather than when a pipe's buffer happens to fill.
@@ -168,7 +192,7 @@ int run_headless(const Options& options, std::ostream& out, std::ostream& err) {
     runner_options.frame_time = 1.0f / static_cast<float>(options.fps);
     runner_options.out = &out;
     runner_options.err = &err;
-    runner_options.set_online = [&services](bool online) { services.set_online(online); };
+    runner_options.set_online = [&session](bool online) { session->services().set_online(online); };
     ScenarioRunner runner(engine, runner_options);
     if (!options.script.empty()) return headless::exit_code(runner.run_file(options.script));
 

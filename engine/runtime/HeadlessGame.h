@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,26 @@ std::string data_folder(const Options& options);
 // its scenes with the library). False, with every error and a last line naming the folder written to
 // `err`, when any is bad.
 bool load_scene_data(const Options& options, Engine& engine, data::SceneLibrary& library, std::ostream& err);
+
+// A headless game made as run_headless makes it: the progress store (--store, else in memory), the seeded
+// random generator, the scene library and build list of the data folder, the engine services, and the
+// first scene loaded. Tools that drive the game themselves (the monkey) start from one.
+class HeadlessSession {
+  public:
+    // Null, with the reason written to `err`, when the store, the data or the first scene is refused.
+    static std::unique_ptr<HeadlessSession> open(const Options& options, std::ostream& err);
+    ~HeadlessSession();
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+    Engine& engine();
+    ServiceSet& services();
+
+  private:
+    HeadlessSession();
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
 
 // Plays headless; the process exit code (0 passed, 1 bad input, a refused store or a failed scenario).
 // The game's component types must be registered before.

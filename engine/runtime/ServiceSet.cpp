@@ -16,18 +16,20 @@
 
 namespace engine {
 
-ServiceSet::ServiceSet(Engine& engine, const std::string& nav_cache_dir)
+ServiceSet::ServiceSet(Engine& engine, const std::string& nav_cache_dir, const std::string& data_dir)
     : engine_(engine),
       input_(std::make_unique<UiInput>()),
       pause_menu_(std::make_unique<PauseMenu>(engine)),
       physics_(std::make_unique<PhysicsWorld>(engine)),
       nav_(std::make_unique<nav::NavWorld>(engine, nav_cache_dir)),
-      animation_(std::make_unique<AnimationService>()),
+      animation_(data_dir.empty() ? std::make_unique<AnimationService>()
+                                  : std::make_unique<AnimationService>(data_dir + "/assets/anim")),
       effects_(std::make_unique<EffectsService>()),
       particles_(std::make_unique<ParticleService>()),
       render_effects_(std::make_unique<RenderEffectsService>()),
       ads_(std::make_unique<ads::AdSimulation>(engine)),
-      audio_(std::make_unique<AudioService>()) {
+      audio_(data_dir.empty() ? std::make_unique<AudioService>()
+                              : std::make_unique<AudioService>(data_dir + "/assets/sounds")) {
     joined_.reserve(10);
     join(*input_);
     join(*pause_menu_);

@@ -45,7 +45,10 @@ class GlRenderer;
 class ServiceSet {
   public:
     // `nav_cache_dir`: where baked navigation meshes are kept between runs (empty: none kept).
-    explicit ServiceSet(Engine& engine, const std::string& nav_cache_dir = {});
+    // `data_dir`: the folder whose assets/anim and assets/sounds hold the clips and sound recipes (empty:
+    // the game's own, MORVANE_DATA_DIR).
+    explicit ServiceSet(Engine& engine, const std::string& nav_cache_dir = {},
+                        const std::string& data_dir = {});
     // Destroys every object first (components let go of their services as they go), then takes every
     // service it joined out of the frame loop.
     ~ServiceSet();

@@ -165,7 +165,7 @@ int WindowedGame::open() {
     m.library = std::make_unique<data::SceneLibrary>();
     if (!load_scene_data(o, *m.engine, *m.library, m.err)) return 1;
     m.engine->set_store(m.store.get());
-    m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder());
+    m.services = std::make_unique<ServiceSet>(*m.engine, nav_cache_folder(), data_folder(o));
     if (!configure_ads(o, *m.services, m.err)) return 1;
     // A screenshot has nothing to hear.
     m.sound_pending = o.screenshot.empty();

@@ -240,6 +240,12 @@ class SqliteStore final : public ProgressStore {
         Statement commit = prepare(db.get(), "COMMIT", reason);
         Statement rollback = prepare(db.get(), "ROLLBACK", reason);
         if (!read_value || !write_value || !read_all || !begin || !commit || !rollback) return nullptr;
+        // A header saying a newer SQLite wrote the file makes it read-only, known only once the schema has
+        // been read (above): opened, every save would fail.
+        if (sqlite3_db_readonly(db.get(), "main") == 1) {
+            reason = "the file can be read but not written (its header asks for a newer SQLite)";
+            return nullptr;
+        }
         return std::unique_ptr<SqliteStore>(
             new SqliteStore(path, std::move(db),
                             Statements{std::move(read_value), std::move(write_value), std::move(read_all),

@@ -9,6 +9,14 @@
 
 namespace engine {
 
+// The axes the game reads (the keys feed them); setting any other name would change nothing.
+inline constexpr std::string_view k_input_axes[] = {"Horizontal", "Vertical"};
+inline bool is_input_axis(std::string_view name) {
+    for (std::string_view n : k_input_axes)
+        if (n == name) return true;
+    return false;
+}
+
 class InputAxes {
   public:
     // Clamped to -1..1. The first write of a name stores it; later writes allocate nothing.

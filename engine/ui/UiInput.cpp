@@ -252,6 +252,11 @@ bool UiInput::check_target(SceneObject& target, Vec2& at, std::string& why_not) 
     return true;
 }
 
+bool UiInput::can_press(SceneObject& target, std::string& why_not) {
+    Vec2 at;
+    return check_target(target, at, why_not);
+}
+
 bool UiInput::tap(SceneObject& target, std::string& why_not) {
     Vec2 at;
     if (!check_target(target, at, why_not)) return false;
@@ -291,11 +296,15 @@ bool UiInput::release(SceneObject& target, std::string& why_not) {
     return false;
 }
 
-bool UiInput::drag(Vec2 pixels, std::string& why_not) {
-    SceneObject* field = find_topmost([](const SceneObject& o, const Rect&) {
+SceneObject* UiInput::drag_field() {
+    return find_topmost([](const SceneObject& o, const Rect&) {
         const TouchField* f = o.get_component<TouchField>();
         return f && f->is_active_and_enabled();
     });
+}
+
+bool UiInput::drag(Vec2 pixels, std::string& why_not) {
+    SceneObject* field = drag_field();
     if (!field) {
         why_not = "no active touch field";
         return false;

@@ -64,6 +64,10 @@ class UiInput : public EngineService {
     // The drag area a press at the point would hold: the press target's enabled TouchField, or null.
     TouchField* drag_area_at(Vec2 pixel);
     bool is_down(int pointer_id) const;
+    // What drag() and set_stick() would hold: the topmost active TouchField's object, the first active
+    // Joystick; null when none.
+    SceneObject* drag_field();
+    Joystick* first_joystick() const;
     size_t pointers_down() const { return pointers_.size(); }
 
     // --- axes ---------------------------------------------------------------------------------------------
@@ -75,6 +79,8 @@ class UiInput : public EngineService {
     // Each checks the object first and says why not when it cannot act: "not active", "has no rect",
     // "has an empty rect", "not interactable" (a Button that is off), "its canvas is disabled",
     // "nothing takes pointers at its centre", "covered by \"Name\"".
+    // Whether a press at the centre of the object's rect would reach it now, and why not.
+    bool can_press(SceneObject& target, std::string& why_not);
     // Press and release at the centre of the object's rect.
     bool tap(SceneObject& target, std::string& why_not);
     // Press and hold at the centre until release(); "already pressed" when held so.
@@ -114,7 +120,6 @@ class UiInput : public EngineService {
     template <class Pred>
     SceneObject* find_topmost(Pred&& pred);
     bool check_target(SceneObject& target, Vec2& at, std::string& why_not);
-    Joystick* first_joystick() const;
 
     Vec2 screen_size_{1280, 720};
     std::vector<Event> events_;

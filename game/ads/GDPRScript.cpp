@@ -3,6 +3,8 @@
 // its step; ads are requested whatever happens here.
 #include "game/ads/GDPRScript.h"
 
+#include <utility>
+
 #include "game/ads/AdClients.h"
 
 using engine::ads::AdFailure;
@@ -47,13 +49,16 @@ void GDPRScript::LoadConsentForm() {
 
 void GDPRScript::OnLoadConsentForm(std::shared_ptr<ConsentPrompt> form, const AdFailure* error) {
     if (error) {
+        show_next_form_ = false;
         engine::log::error("GDPRScript: the consent form could not be loaded: %s",
                            ad_clients::failure_text(*error).c_str());
         return;
     }
     _consentForm = std::move(form);
+    held_form_shown_ = false;
     engine::ads::ConsentClient* client = consent();
-    if (client && client->state() == engine::ads::ConsentState::required) show_held_form();
+    const bool asked = std::exchange(show_next_form_, false);
+    if (asked || (client && client->state() == engine::ads::ConsentState::required)) show_held_form();
 }
 
 void GDPRScript::OnShowForm(const AdFailure* error) {
@@ -67,11 +72,18 @@ void GDPRScript::OnShowForm(const AdFailure* error) {
 
 void GDPRScript::loadform() {
     LoadConsentForm();
+    // The held form was shown already (the player asks again before the fresh one has come): showing it
+    // would only fail, so the fresh one is shown when it comes.
+    if (_consentForm && held_form_shown_) {
+        show_next_form_ = true;
+        return;
+    }
     show_held_form();
 }
 
 void GDPRScript::show_held_form() {
     if (!_consentForm) return;
+    held_form_shown_ = true;
     const engine::Ref<GDPRScript> self(this);
     _consentForm->show([self](const AdFailure* error) {
         if (auto* s = self.get()) s->OnShowForm(error);

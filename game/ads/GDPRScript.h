@@ -31,4 +31,7 @@ class GDPRScript : public engine::Component {
     engine::ads::ConsentClient* consent();
     void show_held_form();
     engine::WarnOnce warned_;
+    // A form is shown once: a request for the form while the held one is spent shows the next one loaded.
+    bool held_form_shown_ = false;
+    bool show_next_form_ = false;
 };

@@ -25,6 +25,8 @@ constexpr int k_first_marker = 4;   // entries 4, 5: what shows at stand 0, stan
 }  // namespace
 
 CommonScript* SelectionDemoScript::common() {
+    // A stand's button pressed in the demo's first frame is handled before start() has looked.
+    if (!cmnScrpt) cmnScrpt = engine::find_object_of_type<CommonScript>();
     CommonScript* c = cmnScrpt.get();
     if (!c && warned_no_common_.first()) {
         engine::log::error(

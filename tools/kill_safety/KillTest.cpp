@@ -1,5 +1,6 @@
-// The kill test: writers put progress into a store file and report each committed state; the test kills
-// them with SIGKILL at random moments, reopens the file and checks it is healthy and holds all they reported.
+// The kill test: the game puts progress into a store file, playing level 2 or granting rewards that change
+// several keys as one, and dumps each committed state; the test kills it with SIGKILL at random moments,
+// reopens the file and checks it is healthy and holds all that was reported.
 //
 // Each run first plays its writer to the end on a copy of the file, which gives every state the writer
 // passes through (the reference); then it plays the same writer on the file itself and kills it. After a
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -43,33 +45,24 @@ using State = std::map<std::string, int32_t>;
 
 constexpr double k_run_timeout_seconds = 300;
 
-// ---- the writer that writes several keys as one change ----------------------------------------------------
+// ---- the reward writer: several keys as one change --------------------------------------------------------
 
 // The keys a reward of coins changes together: the balance, the running total of rewards and their count.
 const std::vector<std::string> k_reward_keys = {"Coins", "Reward", "RewardOnCoins"};
+constexpr int k_reward_rounds = 40;
 
-void print_state(engine::ProgressStore& store) {
-    nlohmann::ordered_json report;
-    report["store"] = store.all();
-    std::cout << report.dump() << std::endl;
-}
-
-// Grants `rounds` coin rewards, each one change of three keys, reporting the store after each.
-int write_together(const std::string& path, int rounds) {
-    engine::StoreOpenResult opened = engine::open_sqlite_store(path);
-    if (!opened.store) {
-        std::cerr << "error: " << opened.error << "\n";
-        return 1;
-    }
-    engine::ProgressStore& store = *opened.store;
-    for (int round = 0; round < rounds; ++round) {
-        const engine::StoreEntry reward[] = {{"Coins", store.read("Coins") + 50},
-                                             {"Reward", store.read("Reward") + 50},
-                                             {"RewardOnCoins", store.read("RewardOnCoins") + 1}};
-        if (!store.write_all(reward)) return 1;
-        print_state(store);
-    }
-    return 0;
+// A scenario granting coin rewards on top of `start`, each one change of three keys through the game's own
+// `store` command, with a dump after each; written to `file`.
+bool write_reward_scenario(const fs::path& file, const State& start) {
+    const auto held = [&](const std::string& key) {
+        const auto it = start.find(key);
+        return it == start.end() ? int64_t{0} : int64_t{it->second};
+    };
+    std::ofstream out(file, std::ios::trunc);
+    for (int round = 1; round <= k_reward_rounds; ++round)
+        out << "store Coins " << held("Coins") + 50 * round << " Reward " << held("Reward") + 50 * round
+            << " RewardOnCoins " << held("RewardOnCoins") + round << "\ndump\n";
+    return static_cast<bool>(out);
 }
 
 // ---- one writer process -----------------------------------------------------------------------------------
@@ -249,7 +242,6 @@ struct Settings {
     uint64_t seed = 0;
     std::string morvane = KILLTEST_MORVANE;
     std::string scenario = KILLTEST_SCENARIO;
-    std::string self;
     // Words that start a program of this build: empty here, the emulator's command line when the build is
     // for another processor (a program started from an emulated one is not emulated by itself).
     std::vector<std::string> emulator;
@@ -271,23 +263,30 @@ std::vector<std::string> command(const Settings& s, std::vector<std::string> pro
     return argv;
 }
 
+// What the game plays on the store file: a scenario, or one made for the state the file starts in (empty:
+// none could be written).
 struct Workload {
     const char* name;
-    std::vector<std::string> (*argv)(const Settings&, const fs::path& file);
+    std::string (*script)(const Settings&, const fs::path& folder, const State& start);
     std::vector<std::string> group;  // keys written as one change
 };
 
-std::vector<std::string> play_argv(const Settings& s, const fs::path& file) {
-    return command(s, {s.morvane, "--headless", "--store", file.string(), "--script", s.scenario});
+std::string play_script(const Settings& s, const fs::path&, const State&) {
+    return s.scenario;
 }
 
-std::vector<std::string> reward_argv(const Settings& s, const fs::path& file) {
-    return command(s, {s.self, "--write-together", file.string(), "--rounds", "40"});
+std::string reward_script(const Settings&, const fs::path& folder, const State& start) {
+    const fs::path file = folder / "rewards.scn";
+    return write_reward_scenario(file, start) ? file.string() : std::string();
+}
+
+std::vector<std::string> game_argv(const Settings& s, const fs::path& file, const std::string& script) {
+    return command(s, {s.morvane, "--headless", "--store", file.string(), "--script", script});
 }
 
 const Workload k_workloads[] = {
-    {"play", play_argv, {}},
-    {"rewards", reward_argv, k_reward_keys},
+    {"play", play_script, {}},
+    {"rewards", reward_script, k_reward_keys},
 };
 
 struct Figures {
@@ -312,8 +311,13 @@ class Lane {
         const fs::path copy = folder_ / "reference.db";
         ++figures.runs;
 
+        const std::string script = w.script(settings_, folder_, start_.value_or(State{}));
+        if (script.empty()) {
+            fail(figures, w, "cannot write its scenario in " + folder_.string());
+            return false;
+        }
         copy_store(file, copy);
-        const Played reference = play(w.argv(settings_, copy), {}, folder_ / "reference.log");
+        const Played reference = play(game_argv(settings_, copy, script), {}, folder_ / "reference.log");
         if (!reference.failure.empty() || !reference.finished) {
             fail(figures, w, "the reference run failed: " + reference.failure);
             return false;
@@ -328,7 +332,7 @@ class Lane {
                 0, static_cast<int>(reference.reports.size()) - 1)(random_);
             plan.seconds = std::uniform_real_distribution<double>(0, 0.003)(random_);
         }
-        const Played killed = play(w.argv(settings_, file), plan, folder_ / "killed.log");
+        const Played killed = play(game_argv(settings_, file, script), plan, folder_ / "killed.log");
         if (!killed.failure.empty()) {
             fail(figures, w, killed.failure);
             return false;
@@ -450,15 +454,9 @@ const char* k_usage =
 
 int main(int argc, char** argv) {
     Settings s;
-    s.self = fs::canonical("/proc/self/exe").string();
     s.emulator = words(KILLTEST_EMULATOR);
     s.seed = static_cast<uint64_t>(Clock::now().time_since_epoch().count());
     std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.size() == 4 && args[0] == "--write-together" && args[2] == "--rounds") {
-        int rounds = 0;
-        if (!parse_int(args[3], rounds)) return 2;
-        return write_together(std::string(args[1]), rounds);
-    }
     bool seeded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];

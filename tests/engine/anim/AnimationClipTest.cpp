@@ -83,6 +83,13 @@ TEST_P(AnimationClipErrors, NameTheFileThePathAndTheProblem) {
 
 const BadClip k_bad_clips[] = {
     {"not_json", "{\"length\": ", "not valid JSON"},
+    // Numbers no double holds are malformed JSON, at their place in the text; those no float holds are
+    // out of range where they stand.
+    {"overflow", "{\"length\":\n 1e999}", "length: number overflow parsing '1e999' (line 2, column 2)"},
+    {"length_beyond_float", R"({"length": 1e300})", "length: expected a number a float holds"},
+    {"key_beyond_float",
+     R"({"length": 1, "tracks": [{"property": "position", "keys": [{"time": 0, "value": [0, 1e39, 0]}]}]})",
+     "tracks[0].keys[0].value[1]: expected a number a float holds (within 3.4e38), got 1e+39"},
     {"not_object", "[1]", "expected an object"},
     {"no_length", "{}", "missing \"length\""},
     {"negative_length", R"({"length": -1})", "length: expected 0 or more seconds"},

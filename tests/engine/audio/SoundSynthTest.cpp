@@ -130,6 +130,8 @@ TEST_P(SoundRecipeErrors, NameTheFileThePathAndTheProblem) {
 
 const BadRecipe k_bad_recipes[] = {
     {"not_json", "{\"layers\": [", "not valid JSON"},
+    {"overflow", R"({"layers": [{"wave": "sine", "duration": 1, "volume": -1e999}]})",
+     "layers[0].volume: number overflow parsing '-1e999' (line 1, column 55)"},
     {"no_layers", "{}", "missing \"layers\""},
     {"empty_layers", R"({"layers": []})", "layers: expected a non-empty array"},
     {"unknown_key", R"({"layers": [{"wave": "sine", "duration": 1}], "loop": true})", "unknown key \"loop\""},

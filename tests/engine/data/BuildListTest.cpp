@@ -22,6 +22,8 @@ TEST(BuildList, BadListsReportEveryErrorWithFileAndPath) {
         {"build_lists/malformed.json",
          {"build_lists/malformed.json:2:20: malformed JSON: syntax error while parsing object - unexpected "
           "string literal; expected '}'"}},
+        {"build_lists/overflow.json",
+         {"build_lists/overflow.json:3:13: scenes[1].index: number overflow parsing '1e999'"}},
         {"build_lists/not_object.json",
          {R"(build_lists/not_object.json: expected an object with an array "scenes", got an array of 2)"}},
         {"build_lists/no_scenes.json",

@@ -98,6 +98,14 @@ void PrintTo(const BadCase& c, std::ostream* os) {
     *os << c.file;
 }
 
+// "objects[0].children[0].children[0]...", `levels` children deep.
+std::string nested_path(int levels) {
+    std::string path = "objects[0]";
+    for (int i = 0; i < levels; ++i)
+        path += ".children[0]";
+    return path;
+}
+
 const std::vector<BadCase> k_bad_cases = {
     {"bad/bad_ref_text.json",
      {R"(bad/bad_ref_text.json: objects[0].components[0] (DataProbe).target: expected an object reference "#id", got a string ("a"))"}},
@@ -151,6 +159,26 @@ const std::vector<BadCase> k_bad_cases = {
     {"bad/malformed.json",
      {"bad/malformed.json:4:8: malformed JSON: "
       "syntax error while parsing object - unexpected string literal; expected '}'"}},
+    {"bad/number_overflow.json",
+     {"bad/number_overflow.json:3:37: objects[0].position[1]: number overflow parsing '1e999'"}},
+    {"bad/beyond_float.json",
+     {"bad/beyond_float.json: objects[0].position[0]: expected a number a float holds (within 3.4e38), got "
+      "1e+300",
+      "bad/beyond_float.json: objects[0].components[0] (DataProbe).speed: expected a number a float holds "
+      "(within 3.4e38), got -1e+39"}},
+    {"bad/too_deep.json",
+     {"bad/too_deep.json: " + nested_path(64) +
+      ": objects nest more than 64 deep here (children inside children); the rest of this branch is not "
+      "read"}},
+    // Stack is 3 levels: used 63 deep it would reach 65.
+    {"bad/deep_template_use.json",
+     {"bad/deep_template_use.json: " + nested_path(62) +
+      R"(.template: template "Stack" (3 levels) would nest objects more than 64 deep here)"}},
+    // Children an override adds count from the depth of the object they go into.
+    {"bad/deep_override.json",
+     {"bad/deep_override.json: " + nested_path(61) +
+      ".overrides.top/lid.children[0]: objects nest more than 64 deep here (children inside children); the "
+      "rest of this branch is not read"}},
     {"bad/no_objects.json",
      {R"(bad/no_objects.json: unknown key "things" (a scene has "objects"))",
       R"(bad/no_objects.json: missing "objects" (an array of objects))"}},

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -34,6 +36,13 @@ class RunnerProbe : public Component {
     inline static float speed = 0;
     inline static bool ready = false;
     inline static std::string label;
+    inline static int load_on_update = -1;  // a build index the next update() asks the scene manager for
+
+    void update() override {
+        if (load_on_update < 0) return;
+        world().scenes().load(load_on_update);
+        load_on_update = -1;
+    }
 
     void Bump() { ++counter; }
     void Add(int n) { counter += n; }
@@ -50,7 +59,8 @@ class RunnerProbe : public Component {
             .static_field("counter", &counter)
             .static_field("speed", &speed)
             .static_field("ready", &ready)
-            .static_field("label", &label);
+            .static_field("label", &label)
+            .static_field("loadOnUpdate", &load_on_update);
     }
 };
 
@@ -84,6 +94,7 @@ class Runner : public CoreTest {
         RunnerProbe::speed = 0;
         RunnerProbe::ready = false;
         RunnerProbe::label.clear();
+        RunnerProbe::load_on_update = -1;
         scenes.scenes["Menu"] = [](Engine& e) { e.create_object("Menu Root")->add_component<RunnerProbe>(); };
         scenes.scenes["Level"] = [](Engine& e) {
             e.create_object("Level Root")->add_component<RunnerProbe>();
@@ -163,6 +174,47 @@ TEST_F(Runner, WaitSceneWaitsOutAHandOverOfAnyLengthWithinItsBound) {
     // A stopped clock holds the hand-over, and the bound still ends the wait.
     engine.time().set_scale(0);
     EXPECT_EQ(play("scene \"Intro\"\nwait_scene 1 2\n"), Outcome::failed);
+    EXPECT_EQ(play("wait_scene 1 1e30\n"), Outcome::syntax_error);
+    EXPECT_NE(err.str().find("a wait is at most"), std::string::npos) << err.str();
+}
+
+TEST_F(Runner, WaitsLongerThanTheStallAllowanceStillFinish) {
+    // 17,000 game seconds are more frames at 60 a second than a stopped clock is allowed.
+    ASSERT_GT(17'000.0 * 60, static_cast<double>(ScenarioRunner::k_max_wait_frames));
+    ASSERT_EQ(play("wait 17000\n"), Outcome::passed) << err.str();
+    EXPECT_GE(engine.time().time(), 17'000 - 1e-3);
+}
+
+TEST_F(Runner, SeveralStorePairsAreWrittenAsOneChange) {
+    struct CountingStore : ProgressStore {
+        MemoryStore values;
+        int changes = 0;
+        int32_t read(std::string_view key) override { return values.read(key); }
+        void write(std::string_view key, int32_t value) override {
+            ++changes;
+            values.write(key, value);
+        }
+        bool write_all(std::span<const StoreEntry> entries) override {
+            ++changes;
+            return values.write_all(entries);
+        }
+        std::map<std::string, int32_t> all() override { return values.all(); }
+    } counting;
+    engine.set_store(&counting);
+    ASSERT_EQ(play("store Coins 150 Reward 50 RewardOnCoins 1\nstore Torches 4\n"), Outcome::passed)
+        << err.str();
+    engine.set_store(&store);
+    EXPECT_EQ(counting.changes, 2);
+    EXPECT_EQ(counting.all(), (std::map<std::string, int32_t>{
+                                  {"Coins", 150}, {"Reward", 50}, {"RewardOnCoins", 1}, {"Torches", 4}}));
+}
+
+// The game asks for the menu in the very frame the scenario asks for the level: the level comes in after it.
+TEST_F(Runner, SceneLoadsWhereTheScenarioSaysWhenTheGameAsksForAnotherInTheSameFrame) {
+    const uint64_t loads = engine.scene_loads();
+    ASSERT_EQ(play("set RunnerProbe.loadOnUpdate 0\nscene \"Level\"\n"), Outcome::passed) << err.str();
+    EXPECT_EQ(engine.scenes().active_name(), "Level");
+    EXPECT_EQ(engine.scene_loads() - loads, 2u) << "the menu the game asked for, then the level";
 }
 
 TEST_F(Runner, WaitGivesUpWhenTheClockIsStopped) {
@@ -189,11 +241,16 @@ TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
         {"wait_scene \"Level\"", "expected wait_scene \"NAME\"|INDEX MAX_SECONDS"},
         {"wait_scene \"Level\" 0", "expected wait_scene \"NAME\"|INDEX MAX_SECONDS"},
         {"frames 2.5", "expected frames COUNT (a whole number, 0 or more)"},
+        {"frames 9223372036854775807", "frames steps at most 600000000 frames"},
+        {"wait 1e8", "a wait is at most 10000000 game seconds"},
         {"call Bump", "expected call Type.Method [ARG] or call \"Object\" Type.Method [ARG]"},
         {"call RunnerProbe.Add 1 2", "too many arguments to call"},
         {"set RunnerProbe.counter", "expected set Class.field VALUE (true, false, a number or a \"string\")"},
-        {"store Coins 1.5", "expected store KEY VALUE (a whole number)"},
+        {"store Coins 1.5", "expected store KEY VALUE [KEY VALUE ...] (whole numbers)"},
+        {"store Coins 1 Gems", "expected store KEY VALUE [KEY VALUE ...] (whole numbers)"},
         {"store Coins 3000000000", "a store value is a 32-bit whole number, got 3000000000"},
+        {"store Coins 1 Gems 3000000000", "a store value is a 32-bit whole number, got 3000000000"},
+        {"store \"\" 5", "a store key is not empty"},
         {"expect RunnerProbe.counter = 1",
          "expected expect Class.field OP VALUE, expect store KEY OP NUMBER, expect scene \"NAME\"|INDEX, or "
          "expect active|inactive \"Name\""},
@@ -206,8 +263,10 @@ TEST_F(Runner, MalformedLinesAreReportedBeforeAnythingRuns) {
         {"tap Play", "expected tap \"Object Name\""},
         {"stick 2 0", "a stick deflection is -1 to 1 on each axis"},
         {"drag 5", "expected drag DX DY (pixels, y up)"},
+        {"drag 1e38 0", "a drag moves at most 100000 pixels a frame on each axis"},
         {"axis Horizontal 1", "expected axis \"Name\" VALUE (-1 to 1)"},
         {"axis \"Vertical\" 2", "an axis value is -1 to 1"},
+        {"axis \"Nope\" 1", "no input axis \"Nope\" (the axes are \"Horizontal\", \"Vertical\")"},
         {"ads rewarded maybe", "rewarded: expected rewarded complete|skip|nofill"},
         {"ads", "expected ads SETTING (see engine/ads/AdSettings.h)"},
         {"online 2", "expected online 0|1 (or true|false)"},
@@ -463,6 +522,26 @@ TEST_F(GameProcess, SceneCheckAlsoReadsEveryClipAndSoundRecipe) {
     EXPECT_NE(r.out.find("assets/sounds/hum.json: layers:"), std::string::npos) << r.out;
 }
 
+// Play reads its clips and sounds from the run's data folder too, and a bad one is reported with its file.
+TEST_F(GameProcess, PlayReadsClipsAndSoundsFromItsDataFolder) {
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    for (const char* folder : {"scenes", "assets"})
+        fs::copy(fs::path(MORVANE_DATA_DIR) / folder, data / folder, fs::copy_options::recursive);
+    std::ofstream(data / "assets" / "anim" / "humanoid" / "Walk.json") << "{\"length\": 1e999}";
+    std::ofstream(data / "assets" / "sounds" / "breathing.json") << "{\"layers\": [], \"volume\": 1e999}";
+    RunResult r = run_game("--headless --scene \"Level 2\" --seconds 0.5 --data '" + data.string() + "'");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find((data / "assets" / "anim" / "humanoid" / "Walk.json").string() +
+                         ": length: number overflow parsing '1e999' (line 1, column 12)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find((data / "assets" / "sounds" / "breathing.json").string() + ": volume: number overflow"),
+        std::string::npos)
+        << r.out;
+}
+
 TEST_F(GameProcess, BadCommandLinesAndScenariosExitNonZeroWithTheReason) {
     const std::string bad = write("bad.scn", "wait 1\nwiat 2\n");
     const struct {
@@ -474,6 +553,8 @@ TEST_F(GameProcess, BadCommandLinesAndScenariosExitNonZeroWithTheReason) {
         {"--headless --scene \"No Such Scene\"", 1, "error: no scene \"No Such Scene\" in the build list"},
         {"--headless --scene-file '" + (dir / "absent.json").string() + "'", 1, "cannot open the file"},
         {"--headless --fps 0", 2, "error: --fps takes a whole number from 1 to 1000, got \"0\""},
+        {"--headless --seconds 1e9", 2,
+         "error: --seconds takes a number of seconds from 0 to 86400 (a day), got \"1e9\""},
         {"--headless --store", 2, "error: --store needs a value"},
         {"--headless --seconds 0 --store ''", 2, "error: --store needs a value, not an empty string"},
         {"--frobnicate", 2, "error: unknown option \"--frobnicate\" (try --help)"},

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -595,6 +596,26 @@ TEST_F(NavCacheTest, WritersThatStartTogetherEachPublishAWholeFile) {
     NavMesh loaded;
     ASSERT_TRUE(loaded.load(path, mesh.key()));
     EXPECT_EQ(blob(loaded), blob(mesh));
+}
+
+TEST_F(NavCacheTest, ALaterWriterRemovesTemporariesThatKilledWritersLeft) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_);
+    const auto make = [&](const std::string& name, std::chrono::seconds age) {
+        const fs::path p = fs::path(dir_) / name;
+        std::ofstream(p) << "half a mesh";
+        fs::last_write_time(p, fs::file_time_type::clock::now() - age);
+        return p;
+    };
+    const fs::path stale = make("00000000000000aa.navmesh.Ab3xYz", std::chrono::seconds(120));
+    const fs::path writing = make("00000000000000bb.navmesh.Qr7tUv", std::chrono::seconds(5));
+    const fs::path other = make("notes.navmesh.txt", std::chrono::seconds(120));
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.build_cached(geometry_.vertices, geometry_.indices, settings_, dir_));
+    EXPECT_FALSE(fs::exists(stale)) << "a minute old: its writer is gone";
+    EXPECT_TRUE(fs::exists(writing)) << "its writer may still be at work";
+    EXPECT_TRUE(fs::exists(other)) << "not a writer's temporary";
+    EXPECT_TRUE(fs::exists(NavMesh::cache_file(dir_, mesh.key())));
 }
 
 // ---- baking from a scene's colliders ----------------------------------------------------------------------

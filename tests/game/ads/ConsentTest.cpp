@@ -43,6 +43,21 @@ TEST_F(ConsentTest, TheFormShowsWhereConsentIsRequiredAndAFreshOneWaitsAfterTheC
     }
 }
 
+TEST_F(ConsentTest, AskedForAgainBeforeTheFreshFormHasComeTheFreshOneIsShown) {
+    set({"consent notrequired"});
+    open(other_entry());
+    consent()->loadform();
+    frames(1);
+    ASSERT_TRUE(tap("Do Not Consent Button"));
+    // The form just closed is spent and its replacement still on the way.
+    consent()->loadform();
+    frames(1);
+    EXPECT_FALSE(shown("Consent Form"));
+    seconds(2);
+    EXPECT_TRUE(shown("Consent Form"));
+    EXPECT_EQ(log_count("GDPRScript:"), 0);
+}
+
 TEST_F(ConsentTest, EachFailureIsLoggedAndEndsItsStep) {
     const struct {
         std::vector<const char*> settings;

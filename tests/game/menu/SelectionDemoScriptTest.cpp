@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "game/level/CommonScript.h"
 #include "game/level/MyGamePlay.h"
@@ -106,6 +107,16 @@ TEST_F(Demo, StandsChangeOneAtATimeBehindAFade) {
     EXPECT_NEAR(player().transform().position().x, named("Range Stand")->transform().position().x, 0.05f);
     EXPECT_FALSE(interactable("Stand 1 Button"));
     EXPECT_TRUE(interactable("Stand 2 Button"));
+}
+
+// A finger on the stand's button as the demo comes in (the flag is left at 1 by a demo played before): the
+// press is handled before the demo's start() and still fades.
+TEST_F(Demo, AStandChangedInTheDemosFirstFrameFades) {
+    SelectionDemoScript::waitForASecond = 1;
+    engine.scenes().load(11);
+    play("frames 1\ntap \"Stand 2 Button\"\nexpect active \"Fade Overlay\"\nwait 1.1\n");
+    EXPECT_EQ(SelectionDemoScript::posCounter, 1);
+    EXPECT_FALSE(engine::log::contains("SelectionDemoScript")) << engine::log::recent().back();
 }
 
 TEST_F(Demo, BackToTheMenuUndoesTheTryOutEvenOfAnOwnedItem) {

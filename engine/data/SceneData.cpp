@@ -1180,11 +1180,11 @@ std::vector<std::string> data::SceneLibrary::template_names() const {
 }
 
 const std::string& data::ObjectView::name() const {
-    return spec_->name;
+    return parsed_->name;
 }
 
 data::ObjectView data::ObjectView::find(std::string_view path) const {
-    const ObjectSpec* node = spec_;
+    const ObjectSpec* node = parsed_;
     while (node && !path.empty()) {
         const size_t slash = path.find('/');
         const std::string_view head = path.substr(0, slash);
@@ -1202,8 +1202,8 @@ data::ObjectView data::ObjectView::find(std::string_view path) const {
 
 bool data::ObjectView::holds(std::string_view type_name) const {
     const TypeInfo* type = registry().find(type_name);
-    if (!spec_ || !type) return false;
-    for (const ComponentSpec& c : spec_->components)
+    if (!parsed_ || !type) return false;
+    for (const ComponentSpec& c : parsed_->components)
         if (c.type->is_a(type->type)) return true;
     return false;
 }

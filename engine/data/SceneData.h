@@ -42,8 +42,8 @@ struct ComponentSpec;
 // One object of a validated file, with template uses expanded, as checks added from above see it.
 class ObjectView {
   public:
-    explicit ObjectView(const ObjectSpec* spec = nullptr) : spec_(spec) {}
-    explicit operator bool() const { return spec_ != nullptr; }
+    explicit ObjectView(const ObjectSpec* parsed = nullptr) : parsed_(parsed) {}
+    explicit operator bool() const { return parsed_ != nullptr; }
     const std::string& name() const;
     // The object reached by child names, as a Transform finds it: "" is this one, "Arm/Hand" a grandchild;
     // empty when there is none.
@@ -52,7 +52,7 @@ class ObjectView {
     bool holds(std::string_view type_name) const;
 
   private:
-    const ObjectSpec* spec_;
+    const ObjectSpec* parsed_;
 };
 
 // One component of a validated file and the object it sits on.

@@ -151,8 +151,8 @@ using Args = std::vector<Arg>;
 struct CommandSpec;
 
 // The shapes a command's argument count does not settle: empty when the line is well formed, else why not
-// (usage(spec) for a plain "expected ...").
-using ShapeCheck = std::string (*)(const CommandSpec& spec, const Args& a);
+// (usage(command) for a plain "expected ...").
+using ShapeCheck = std::string (*)(const CommandSpec& command, const Args& a);
 // Carries out a well-formed command: empty, or why it could not be done or the expectation that failed.
 using Handler = std::string (*)(ScenarioRunner& runner, const Args& a);
 
@@ -167,12 +167,12 @@ struct CommandSpec {
 
 constexpr size_t k_any = std::numeric_limits<size_t>::max();
 
-std::string usage(const CommandSpec& spec) {
-    return "expected " + std::string(spec.usage);
+std::string usage(const CommandSpec& command) {
+    return "expected " + std::string(command.usage);
 }
 
-std::string object_name_only(const CommandSpec& spec, const Args& a) {
-    return a[0].kind == Arg::Kind::String ? std::string() : usage(spec);
+std::string object_name_only(const CommandSpec& command, const Args& a) {
+    return a[0].kind == Arg::Kind::String ? std::string() : usage(command);
 }
 
 // The first active, enabled component of `type`: on `object` when given, else anywhere in the scene.
@@ -201,8 +201,8 @@ CallArg call_arg(const Arg& a) {
     return out;
 }
 
-std::string check_scene(const CommandSpec& spec, const Args& a) {
-    if (a[0].kind != Arg::Kind::String && a[0].kind != Arg::Kind::Integer) return usage(spec);
+std::string check_scene(const CommandSpec& command, const Args& a) {
+    if (a[0].kind != Arg::Kind::String && a[0].kind != Arg::Kind::Integer) return usage(command);
     if (a[0].kind == Arg::Kind::Integer && a[0].integer < 0) return "a build index is 0 or more";
     return {};
 }
@@ -215,8 +215,8 @@ std::string run_scene(ScenarioRunner& runner, const Args& a) {
     return runner.load_scene(*entry);
 }
 
-std::string check_wait(const CommandSpec& spec, const Args& a) {
-    if (!a[0].is_number()) return usage(spec);
+std::string check_wait(const CommandSpec& command, const Args& a) {
+    if (!a[0].is_number()) return usage(command);
     if (a[0].number < 0) return "a wait is 0 seconds or more";
     if (a[0].number > ScenarioRunner::k_max_wait_seconds)
         return "a wait is at most " +
@@ -228,9 +228,9 @@ std::string run_wait(ScenarioRunner& runner, const Args& a) {
     return runner.wait(a[0].number);
 }
 
-std::string check_wait_scene(const CommandSpec& spec, const Args& a) {
-    if (std::string error = check_scene(spec, a); !error.empty()) return error;
-    if (!a[1].is_number() || a[1].number <= 0) return usage(spec);
+std::string check_wait_scene(const CommandSpec& command, const Args& a) {
+    if (std::string error = check_scene(command, a); !error.empty()) return error;
+    if (!a[1].is_number() || a[1].number <= 0) return usage(command);
     if (a[1].number > ScenarioRunner::k_max_wait_seconds)
         return "a wait is at most " +
                std::to_string(static_cast<long long>(ScenarioRunner::k_max_wait_seconds)) + " game seconds";
@@ -260,8 +260,8 @@ std::string run_wait_scene(ScenarioRunner& runner, const Args& a) {
            scenes.active().name + "\"";
 }
 
-std::string check_frames(const CommandSpec& spec, const Args& a) {
-    if (a[0].kind != Arg::Kind::Integer || a[0].integer < 0) return usage(spec);
+std::string check_frames(const CommandSpec& command, const Args& a) {
+    if (a[0].kind != Arg::Kind::Integer || a[0].integer < 0) return usage(command);
     if (static_cast<uint64_t>(a[0].integer) > ScenarioRunner::k_max_frames)
         return "frames steps at most " + std::to_string(ScenarioRunner::k_max_frames) + " frames";
     return {};
@@ -272,9 +272,9 @@ std::string run_frames(ScenarioRunner& runner, const Args& a) {
     return {};
 }
 
-std::string check_pause(const CommandSpec& spec, const Args& a) {
+std::string check_pause(const CommandSpec& command, const Args& a) {
     return a[0].kind == Arg::Kind::Word && (a[0].text == "on" || a[0].text == "off") ? std::string()
-                                                                                     : usage(spec);
+                                                                                     : usage(command);
 }
 
 std::string run_pause(ScenarioRunner& runner, const Args& a) {
@@ -282,11 +282,11 @@ std::string run_pause(ScenarioRunner& runner, const Args& a) {
     return {};
 }
 
-std::string check_call(const CommandSpec& spec, const Args& a) {
+std::string check_call(const CommandSpec& command, const Args& a) {
     const size_t n = a.size();
     size_t i = 0;
     if (a[i].kind == Arg::Kind::String) ++i;
-    if (i >= n || !is_qualified(a[i])) return usage(spec);
+    if (i >= n || !is_qualified(a[i])) return usage(command);
     ++i;
     if (i < n && !(a[i].is_number() || a[i].kind == Arg::Kind::String))
         return "a call's argument is a number or a \"string\", got " + describe(a[i]);
@@ -322,8 +322,8 @@ std::string run_call(ScenarioRunner& runner, const Args& a) {
     return {};
 }
 
-std::string check_set(const CommandSpec& spec, const Args& a) {
-    return is_qualified(a[0]) && is_value(a[1]) ? std::string() : usage(spec);
+std::string check_set(const CommandSpec& command, const Args& a) {
+    return is_qualified(a[0]) && is_value(a[1]) ? std::string() : usage(command);
 }
 
 std::string run_set(ScenarioRunner& runner, const Args& a) {
@@ -363,10 +363,10 @@ std::string run_set(ScenarioRunner& runner, const Args& a) {
 }
 
 // KEY VALUE pairs, one or more.
-std::string check_store(const CommandSpec& spec, const Args& a) {
-    if (a.size() % 2 != 0) return usage(spec);
+std::string check_store(const CommandSpec& command, const Args& a) {
+    if (a.size() % 2 != 0) return usage(command);
     for (size_t i = 0; i < a.size(); i += 2) {
-        if (a[i].is_number() || a[i + 1].kind != Arg::Kind::Integer) return usage(spec);
+        if (a[i].is_number() || a[i + 1].kind != Arg::Kind::Integer) return usage(command);
         if (a[i].text.empty()) return "a store key is not empty";
         if (a[i + 1].integer < std::numeric_limits<int32_t>::min() ||
             a[i + 1].integer > std::numeric_limits<int32_t>::max())
@@ -402,7 +402,7 @@ bool is_scene_word(const Arg& a) {
     return a.kind == Arg::Kind::Word && a.text == "scene";
 }
 
-std::string check_expect(const CommandSpec& spec, const Args& a) {
+std::string check_expect(const CommandSpec& command, const Args& a) {
     const size_t n = a.size();
     if (n == 2 && is_activity(a[0]))
         return a[1].kind == Arg::Kind::String ? std::string()
@@ -421,7 +421,7 @@ std::string check_expect(const CommandSpec& spec, const Args& a) {
             return "a string is compared with == or != only";
         return {};
     }
-    return usage(spec);
+    return usage(command);
 }
 
 std::string expect_activity(ScenarioRunner& runner, const Args& a) {
@@ -487,8 +487,8 @@ std::string run_expect(ScenarioRunner& runner, const Args& a) {
     return expect_field(runner, a);
 }
 
-std::string check_dump(const CommandSpec& spec, const Args& a) {
-    return a.empty() || a[0].kind == Arg::Kind::String ? std::string() : usage(spec);
+std::string check_dump(const CommandSpec& command, const Args& a) {
+    return a.empty() || a[0].kind == Arg::Kind::String ? std::string() : usage(command);
 }
 
 std::string run_dump(ScenarioRunner& runner, const Args& a) {
@@ -530,8 +530,8 @@ std::string run_up(ScenarioRunner& runner, const Args& a) {
     return run_touch<&UiInput::release>(runner, a, "up");
 }
 
-std::string check_stick(const CommandSpec& spec, const Args& a) {
-    if (!a[0].is_number() || !a[1].is_number()) return usage(spec);
+std::string check_stick(const CommandSpec& command, const Args& a) {
+    if (!a[0].is_number() || !a[1].is_number()) return usage(command);
     if (std::fabs(a[0].number) > 1 || std::fabs(a[1].number) > 1)
         return "a stick deflection is -1 to 1 on each axis";
     return {};
@@ -552,8 +552,8 @@ std::string run_stick(ScenarioRunner& runner, const Args& a) {
     return run_motion<&UiInput::set_stick>(runner, a, "stick");
 }
 
-std::string check_drag(const CommandSpec& spec, const Args& a) {
-    if (!a[0].is_number() || !a[1].is_number()) return usage(spec);
+std::string check_drag(const CommandSpec& command, const Args& a) {
+    if (!a[0].is_number() || !a[1].is_number()) return usage(command);
     if (std::fabs(a[0].number) > ScenarioRunner::k_max_drag_pixels ||
         std::fabs(a[1].number) > ScenarioRunner::k_max_drag_pixels)
         return "a drag moves at most " +
@@ -566,8 +566,8 @@ std::string run_drag(ScenarioRunner& runner, const Args& a) {
     return run_motion<&UiInput::drag>(runner, a, "drag");
 }
 
-std::string check_axis(const CommandSpec& spec, const Args& a) {
-    if (a[0].kind != Arg::Kind::String || !a[1].is_number()) return usage(spec);
+std::string check_axis(const CommandSpec& command, const Args& a) {
+    if (a[0].kind != Arg::Kind::String || !a[1].is_number()) return usage(command);
     if (!is_input_axis(a[0].text)) {
         std::string names;
         for (std::string_view n : k_input_axes)
@@ -597,9 +597,9 @@ bool switch_value(const Arg& a, bool& on) {
     return false;
 }
 
-std::string check_online(const CommandSpec& spec, const Args& a) {
+std::string check_online(const CommandSpec& command, const Args& a) {
     bool on = false;
-    return switch_value(a[0], on) ? std::string() : usage(spec);
+    return switch_value(a[0], on) ? std::string() : usage(command);
 }
 
 std::string run_online(ScenarioRunner& runner, const Args& a) {
@@ -664,17 +664,17 @@ constexpr CommandSpec k_commands[] = {
 };
 
 const CommandSpec* find_command(std::string_view name) {
-    for (const CommandSpec& spec : k_commands)
-        if (spec.name == name) return &spec;
+    for (const CommandSpec& command : k_commands)
+        if (command.name == name) return &command;
     return nullptr;
 }
 
 // Checks the argument shapes of one command; empty when it is well formed.
 std::string check_shape(const Command& c) {
-    const CommandSpec* spec = find_command(c.name);
-    if (!spec) return "unknown command \"" + c.name + "\"";
-    if (c.args.size() < spec->min_args || c.args.size() > spec->max_args) return usage(*spec);
-    return spec->check ? spec->check(*spec, c.args) : std::string();
+    const CommandSpec* command = find_command(c.name);
+    if (!command) return "unknown command \"" + c.name + "\"";
+    if (c.args.size() < command->min_args || c.args.size() > command->max_args) return usage(*command);
+    return command->check ? command->check(*command, c.args) : std::string();
 }
 
 }  // namespace
@@ -808,8 +808,8 @@ void ScenarioRunner::dump(const SceneObject* object) {
 Outcome ScenarioRunner::run(const Scenario& scenario) {
     for (const Command& c : scenario.commands) {
         // Parsing let through only commands of the table, each of its shape.
-        const CommandSpec* spec = find_command(c.name);
-        if (std::string error = spec->run(*this, c.args); !error.empty()) {
+        const CommandSpec* command = find_command(c.name);
+        if (std::string error = command->run(*this, c.args); !error.empty()) {
             *err_ << scenario.name << ":" << c.line << ": " << error << "\n";
             return Outcome::failed;
         }
